@@ -1,0 +1,39 @@
+#include "discovery/device_record.h"
+
+#include <cstdio>
+#include <cstring>
+
+DeviceRecord ClearedRecord()
+{
+    DeviceRecord record;
+    std::memset(&record, 0, sizeof record);
+    return record;
+}
+
+std::string_view DdnsPassword(const DeviceRecord& record)
+{
+    const char* text = reinterpret_cast<const char*>(record.extra + DDNS_PASSWORD_OFFSET);
+    size_t len = 0;
+    while (len < DDNS_PASSWORD_SIZE && text[len] != '\0')
+        ++len;
+    return {text, len};
+}
+
+std::string MacText(const DeviceRecord& record)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", record.byMac[0], record.byMac[1],
+                  record.byMac[2], record.byMac[3], record.byMac[4], record.byMac[5]);
+    return text;
+}
+
+std::string_view ModeText(int nFamily)
+{
+    switch (nFamily) {
+    case 1: return "T";
+    case 2: return "F";
+    case 3: return "C";
+    case 4: return "G";
+    default: return "Other";
+    }
+}

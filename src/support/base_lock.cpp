@@ -1,0 +1,11 @@
+#include "support/base_lock.h"
+
+void CBaseCS::Lock()
+{
+    m_cs.lock();
+}
+
+void CBaseCS::Unlock()
+{
+    m_cs.unlock();
+}

@@ -1,0 +1,25 @@
+#include "support/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class SteadyClock final : public IClock {
+public:
+    uint32_t TickCount() override
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    }
+
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+}  // namespace
+
+IClock& SystemClock()
+{
+    static SteadyClock clock;
+    return clock;
+}
