@@ -1,1 +1,394 @@
-// placeholder
+#include "discovery/find_h264_cam.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "discovery/discovery_codec.h"
+#include "support/interface_address.h"
+#include "support/trace.h"
+
+namespace {
+
+// A receive round reads at most this many datagrams from one socket before it
+// looks at the wake-up descriptor again, so a flood cannot delay a stop.
+constexpr int kMaxDatagramsPerRound = 512;
+
+timeval Millis(int ms)
+{
+    return timeval{ms / 1000, (ms % 1000) * 1000};
+}
+
+void CloseSocket(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// A UDP socket bound to address:port, or -1 with errno set.
+int BoundSocket(in_addr address, uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr = address;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t PortOf(int fd)
+{
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+void SetReceiveOptions(int fd)
+{
+    const int on = 1;
+    const int bufferBytes = DISCOVERY_RECV_BUFFER_BYTES;
+    const timeval recvTimeout = Millis(DISCOVERY_RECV_TIMEOUT_MS);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
+    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+}
+
+}  // namespace
+
+CFindH264Cam::CFindH264Cam()
+{
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CFindH264Cam::~CFindH264Cam()
+{
+    CloseListenThread();
+    CloseSocket(m_wakeFd);
+}
+
+void CFindH264Cam::SetBindIPAddr(const std::string& ip)
+{
+    m_strBindIP = ip;
+    TraceMsg("\n SetBindIPAddr ip=%s", m_strBindIP.c_str());
+}
+
+int CFindH264Cam::OpenListenThread(DiscoveryNotify pfnNotify, void* pNotifyUser)
+{
+    if (m_hListenThread.joinable() || m_wakeFd < 0)
+        return 0;
+    {
+        std::lock_guard lock(m_sockLock);
+        m_pfnNotify = pfnNotify;
+        m_pNotifyUser = pNotifyUser;
+    }
+    m_bStopListen = 0;
+    m_hListenThread = std::thread(ListenThread, this);
+    TraceMsg("\n OpenListenThread");
+    return 1;
+}
+
+void CFindH264Cam::CloseListenThread()
+{
+    if (m_hListenThread.joinable()) {
+        {
+            std::lock_guard lock(m_sockLock);
+            m_bStopListen = 1;
+        }
+        WakeReceiver();
+        m_sockChanged.notify_all();
+        m_hListenThread.join();
+    }
+    TraceMsg("\n CloseListenThread");
+    std::unique_lock lock(m_sockLock);
+    m_bSockReady = 0;
+    ReleaseSockets(lock);
+    TraceMsg("\n uninitsocket");
+    m_pfnNotify = nullptr;
+    m_pNotifyUser = nullptr;
+    m_bStarted = 0;
+    m_bStopListen = 0;
+}
+
+int CFindH264Cam::InitSocket()
+{
+    {
+        std::unique_lock lock(m_sockLock);
+        m_bSockReady = 0;
+        ReleaseSockets(lock);
+    }
+    TraceMsg("\n inet_addr ip=%s, nRandPort=%d", m_strBindIP.c_str(), DISCOVERY_LOCAL_PORT);
+
+    in_addr bindAddress{};
+    if (inet_pton(AF_INET, m_strBindIP.c_str(), &bindAddress) != 1) {
+        m_nLastError = EINVAL;
+        return 0;
+    }
+    int sock = BoundSocket(bindAddress, DISCOVERY_LOCAL_PORT);
+    if (sock < 0)
+        sock = BoundSocket(bindAddress, 0);
+    if (sock < 0) {
+        m_nLastError = errno;
+        return 0;
+    }
+    const int on = 1;
+    const timeval sendTimeout = Millis(DISCOVERY_SEND_TIMEOUT_MS);
+    setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    SetReceiveOptions(sock);
+
+    // A socket bound to a unicast address never sees broadcasts, yet a camera
+    // in another subnet answers by broadcast to our port: listen for those on a
+    // second socket and keep only what arrives on the adapter's interface.
+    int sockBroadcast = BoundSocket(in_addr{htonl(INADDR_BROADCAST)}, PortOf(sock));
+    if (sockBroadcast >= 0)
+        SetReceiveOptions(sockBroadcast);
+
+    m_addrDest = sockaddr_in{};
+    m_addrDest.sin_family = AF_INET;
+    m_addrDest.sin_port = htons(DISCOVERY_CAMERA_PORT);
+    m_addrDest.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+
+    {
+        std::lock_guard lock(m_sockLock);
+        m_sock = sock;
+        m_sockBroadcast = sockBroadcast;
+        m_nIfIndex = vistrel::InterfaceIndexOf(bindAddress);
+        m_bSockReady = 1;
+    }
+    m_sockChanged.notify_all();
+    TraceMsg("\n initsocket");
+    return 1;
+}
+
+void CFindH264Cam::UninitSocket()
+{
+    std::unique_lock lock(m_sockLock);
+    m_bSockReady = 0;
+    ReleaseSockets(lock);
+    TraceMsg("\n uninitsocket");
+}
+
+void CFindH264Cam::ReleaseSockets(std::unique_lock<std::mutex>& lock)
+{
+    if (m_bReceiverBusy) {
+        WakeReceiver();
+        m_sockChanged.wait(lock, [this] { return !m_bReceiverBusy; });
+    }
+    CloseSocket(m_sock);
+    CloseSocket(m_sockBroadcast);
+}
+
+void CFindH264Cam::ResetBeforeClose()
+{
+    m_bStarted = 0;
+    UninitSocket();
+    std::lock_guard lock(m_sockLock);
+    m_pfnNotify = nullptr;
+    m_pNotifyUser = nullptr;
+}
+
+int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = sendto(m_sock, data + sent, size - sent, MSG_NOSIGNAL,
+                                 reinterpret_cast<const sockaddr*>(&m_addrDest), sizeof m_addrDest);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_nLastError = errno;
+            return 0;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return 1;
+}
+
+int CFindH264Cam::SendSearch()
+{
+    const auto request = EncodeSearchRequest();
+    return SendDatagram(request.data(), request.size());
+}
+
+int CFindH264Cam::SendSet(const DeviceRecord& record)
+{
+    const auto request = EncodeSetRequest(record);
+    return SendDatagram(request.data(), request.size());
+}
+
+int CFindH264Cam::Search()
+{
+    if (!m_bStarted && !InitSocket()) {
+        m_bStarted = 0;
+        UninitSocket();
+        return 1;
+    }
+    if (!SendSearch()) {
+        m_bStarted = 0;
+        UninitSocket();
+        return 2;
+    }
+    m_bStarted = 1;
+    return 0;
+}
+
+uint16_t CFindH264Cam::LocalPort()
+{
+    std::lock_guard lock(m_sockLock);
+    return PortOf(m_sock);
+}
+
+int CFindH264Cam::ReceiveBufferBytes()
+{
+    std::lock_guard lock(m_sockLock);
+    int bytes = 0;
+    socklen_t len = sizeof bytes;
+    if (m_sock < 0 || getsockopt(m_sock, SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0)
+        return 0;
+    return bytes;
+}
+
+void CFindH264Cam::WakeReceiver()
+{
+    const uint64_t one = 1;
+    if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof one) < 0) {
+        // The counter is already non-zero: the receiver will wake anyway.
+    }
+}
+
+int CFindH264Cam::ListenThread(CFindH264Cam* self)
+{
+    self->ReceiveLoop();
+    TraceMsg("\n exit listen thread");
+    return 0;
+}
+
+void CFindH264Cam::ReceiveLoop()
+{
+    while (!m_bStopListen) {
+        std::unique_lock lock(m_sockLock);
+        if (!m_bSockReady) {
+            // No socket yet: wait until the worker opens one (or a stop).
+            m_sockChanged.wait_for(lock, std::chrono::milliseconds(20),
+                                   [this] { return m_bStopListen || m_bSockReady; });
+            continue;
+        }
+        const int sock = m_sock;
+        const int sockBroadcast = m_sockBroadcast;
+        const DiscoveryNotify notify = m_pfnNotify;
+        void* const user = m_pNotifyUser;
+        m_bReceiverBusy = true;
+        lock.unlock();
+
+        // Blocks until a reply arrives or someone wakes us: no polling while idle.
+        pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {sock, POLLIN, 0}, {sockBroadcast, POLLIN, 0}};
+        const nfds_t count = sockBroadcast >= 0 ? 3 : 2;
+        const int ready = poll(fds, count, -1);
+        if (ready < 0 && errno != EINTR)
+            TraceMsg("\n select error");
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN) {
+                uint64_t value;
+                if (read(m_wakeFd, &value, sizeof value) < 0) {
+                    // Already drained by an earlier round.
+                }
+            }
+            if (fds[1].revents & (POLLIN | POLLERR))
+                DrainSocket(sock, false, notify, user);
+            if (count == 3 && (fds[2].revents & (POLLIN | POLLERR)))
+                DrainSocket(sockBroadcast, true, notify, user);
+        }
+
+        lock.lock();
+        m_bReceiverBusy = false;
+        lock.unlock();
+        m_sockChanged.notify_all();
+    }
+    TraceMsg("\n break listen thread");
+}
+
+void CFindH264Cam::DrainSocket(int fd, bool filterInterface, DiscoveryNotify notify, void* user)
+{
+    uint8_t buf[DISCOVERY_RECV_BUFFER_SIZE];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    for (int i = 0; i < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady; ++i) {
+        sockaddr_in from{};
+        iovec iov{buf, sizeof buf};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            if (errno == EINTR)
+                continue;
+            // An ICMP error queued on the socket, for example: report it and go on.
+            TraceMsg("\n recvfrom nRet=%d", -1);
+            continue;
+        }
+        // Longer than the receive buffer: the datagram was cut, so it is
+        // dropped as the socket would have failed the receive.
+        if (msg.msg_flags & MSG_TRUNC) {
+            TraceMsg("\n recvfrom nRet=%d", -1);
+            continue;
+        }
+        // An empty datagram carries nothing; reading it is what matters, as it
+        // would otherwise keep the socket readable forever.
+        if (n == 0)
+            continue;
+        if (filterInterface && m_nIfIndex != 0) {
+            bool fromAdapter = false;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info;
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    fromAdapter = static_cast<unsigned>(info.ipi_ifindex) == m_nIfIndex;
+                }
+            }
+            if (!fromAdapter)
+                continue;
+        }
+        HandleDatagram(buf, static_cast<size_t>(n), notify, user);
+    }
+}
+
+void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user)
+{
+    const DecodedReply reply = DecodeReply(data, count);
+    switch (reply.kind) {
+    case ReplyKind::NotOurs:
+        TraceMsg("\n error 2");
+        break;
+    case ReplyKind::SearchReply:
+        if (notify)
+            notify(4, &reply.record, user);
+        break;
+    case ReplyKind::SetReply:
+        if (notify)
+            notify(reply.nResult, &reply.record, user);
+        break;
+    case ReplyKind::Other:
+        break;
+    }
+}

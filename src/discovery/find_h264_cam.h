@@ -1,0 +1,93 @@
+// The discovery engine: owns the UDP socket of the discovery protocol, sends
+// search and set requests to the limited broadcast address, and runs a receive
+// thread that decodes every reply and hands it to the owner's callback.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "discovery/device_record.h"
+#include "discovery/discovery_sender.h"
+
+// code 4: a search reply, record is the decoded camera; any other code: a set
+// reply with the camera's result code, record holds its device block only.
+// The record is valid only during the call.
+using DiscoveryNotify = void (*)(int code, const DeviceRecord* record, void* user);
+
+constexpr uint16_t DISCOVERY_CAMERA_PORT = 8600;
+constexpr uint16_t DISCOVERY_LOCAL_PORT = 8601;
+// Room for a burst of replies from thousands of cameras while the receive
+// thread is busy; the kernel caps it at its own limit (net.core.rmem_max).
+constexpr int DISCOVERY_RECV_BUFFER_BYTES = 4 * 1024 * 1024;
+constexpr int DISCOVERY_SEND_TIMEOUT_MS = 2000;
+constexpr int DISCOVERY_RECV_TIMEOUT_MS = 1000;
+
+class CFindH264Cam : public IDiscoverySender {
+public:
+    CFindH264Cam();
+    // Stops whatever the owner left running.
+    ~CFindH264Cam() override;
+    CFindH264Cam(const CFindH264Cam&) = delete;
+    CFindH264Cam& operator=(const CFindH264Cam&) = delete;
+
+    void SetBindIPAddr(const std::string& ip);
+    // 1 when the receive thread runs, 0 when it could not be started.
+    int OpenListenThread(DiscoveryNotify pfnNotify, void* pNotifyUser);
+    void CloseListenThread();
+
+    int InitSocket();
+    void UninitSocket();
+    int SendSearch();
+    int SendSet(const DeviceRecord& record) override;
+    int Search() override;
+
+    // Forgets the socket and the callback before CloseListenThread; part of the
+    // stop sequence after the worker has stopped.
+    void ResetBeforeClose();
+
+    // For diagnostics and tests: the bound local port (0 without a socket) and
+    // the receive buffer the kernel granted (0 without a socket).
+    uint16_t LocalPort();
+    int ReceiveBufferBytes();
+    int LastError() const { return m_nLastError.load(); }
+
+private:
+    static int ListenThread(CFindH264Cam* self);
+    void ReceiveLoop();
+    // Reads every datagram waiting on fd (up to a bound, so that a stop is seen).
+    void DrainSocket(int fd, bool filterInterface, DiscoveryNotify notify, void* user);
+    void HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user);
+    int SendDatagram(const uint8_t* data, size_t size);
+    void WakeReceiver();
+    // Closes both sockets once the receive thread no longer uses them.
+    void ReleaseSockets(std::unique_lock<std::mutex>& lock);
+
+    static constexpr int kNoSocket = -1;
+
+    int m_sock = kNoSocket;           // bound to the adapter's address: sends, and receives unicast replies
+    int m_sockBroadcast = kNoSocket;  // bound to 255.255.255.255 on the same port: broadcast replies
+    unsigned m_nIfIndex = 0;          // the adapter's interface; broadcast replies from elsewhere are dropped
+    sockaddr_in m_addrDest{};
+    std::atomic<int> m_bSockReady{0};
+    std::atomic<int> m_bStopListen{0};
+    std::thread m_hListenThread;
+    DiscoveryNotify m_pfnNotify = nullptr;
+    void* m_pNotifyUser = nullptr;
+    std::atomic<int> m_bStarted{0};
+    std::string m_strBindIP;
+    std::atomic<int> m_nLastError{0};
+
+    // Hand-over of the sockets between the thread that opens and closes them
+    // and the receive thread that waits on them: the receive thread marks itself
+    // busy while it uses them; closing waits until it is not.
+    std::mutex m_sockLock;
+    std::condition_variable m_sockChanged;
+    bool m_bReceiverBusy = false;
+    int m_wakeFd = kNoSocket;  // eventfd: wakes the receive thread out of poll
+};

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/manual_clock.h"
+#include "discovery/discovery_messages.h"
+#include "discovery/update_thread.h"
+
+namespace {
+
+struct Event {
+    uint64_t at;
+    std::string what;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e)
+{
+    return os << e.what << "@" << e.at;
+}
+
+// Stands in for both the engine and the main window, writing down what the
+// worker does and when.
+class Recorder final : public IDiscoverySender, public IUpdateOwner {
+public:
+    explicit Recorder(ManualClock& clock) : m_clock(clock) {}
+
+    int Search() override
+    {
+        int result = 0;
+        {
+            std::lock_guard lock(m_lock);
+            if (!searchResults.empty()) {
+                result = searchResults.front();
+                searchResults.pop_front();
+            }
+        }
+        Note("search");
+        return result;
+    }
+
+    int SendSet(const DeviceRecord& record) override
+    {
+        Note("set " + std::string(FieldText(record.szIP)));
+        return setResult;
+    }
+
+    void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override
+    {
+        Note(nMessage == WM_REFRESH_LIST ? "refresh" : "event " + std::to_string(wParam));
+    }
+
+    std::vector<Event> Events()
+    {
+        std::lock_guard lock(m_lock);
+        return m_events;
+    }
+
+    std::deque<int> searchResults;  // scripted results of Search, 0 once used up
+    int setResult = 1;
+
+private:
+    void Note(const std::string& what)
+    {
+        const uint64_t at = m_clock.Elapsed();
+        std::lock_guard lock(m_lock);
+        m_events.push_back({at, what});
+    }
+
+    ManualClock& m_clock;
+    std::mutex m_lock;
+    std::vector<Event> m_events;
+};
+
+class UpdateThreadTest : public testing::Test {
+protected:
+    explicit UpdateThreadTest(uint32_t start = 0) : clock(start), recorder(clock), worker(clock) {}
+
+    void SetUp() override { ASSERT_TRUE(worker.Start(&recorder, &recorder)); }
+
+    void TearDown() override
+    {
+        clock.Release();
+        worker.StopWorker();
+        EXPECT_FALSE(worker.IsRunning());
+    }
+
+    std::unique_ptr<DeviceRecord> RecordWithIp(const char* ip)
+    {
+        auto record = std::make_unique<DeviceRecord>(ClearedRecord());
+        PutFieldText(record->szIP, ip);
+        return record;
+    }
+
+    ManualClock clock;
+    Recorder recorder;
+    CUpdateThread worker;
+};
+
+TEST_F(UpdateThreadTest, SearchesEveryTwoSecondsAndAsksForRefreshAfterEverySecondSearch)
+{
+    ASSERT_TRUE(clock.AdvanceTo(6500));
+    const std::vector<Event> expected = {{0, "search"},    {2000, "search"}, {2200, "refresh"},
+                                         {4000, "search"}, {6000, "search"}, {6200, "refresh"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST_F(UpdateThreadTest, SearchNowSearchesAtOnceAndRefreshFollows)
+{
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEARCH_NOW));
+    ASSERT_TRUE(clock.AdvanceTo(3500));
+    // The worker looks at its queue once per 50 ms pass.
+    const std::vector<Event> expected = {
+        {0, "search"}, {1050, "search"}, {1250, "refresh"}, {3050, "search"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST_F(UpdateThreadTest, SetRequestGoesOutFirstThenASearch)
+{
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
+    ASSERT_TRUE(clock.AdvanceTo(3500));
+    const std::vector<Event> expected = {
+        {0, "search"}, {1050, "set 10.1.2.3"}, {1050, "search"}, {1250, "refresh"}, {3050, "search"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST_F(UpdateThreadTest, FailedSetIsReportedAndStillFollowedByASearch)
+{
+    recorder.setResult = 0;
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
+    ASSERT_TRUE(clock.AdvanceTo(1100));
+    const std::vector<Event> expected = {
+        {0, "search"}, {1050, "set 10.1.2.3"}, {1050, "event 2"}, {1050, "search"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST_F(UpdateThreadTest, SetWithoutRecordAndUnknownMessagesAreIgnored)
+{
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET));
+    ASSERT_TRUE(worker.PostThreadMessage(0x7FF));
+    ASSERT_TRUE(clock.AdvanceTo(2500));
+    const std::vector<Event> expected = {{0, "search"}, {2000, "search"}, {2200, "refresh"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+// A failed search is reported every time and does not count towards the refresh.
+TEST_F(UpdateThreadTest, FailedSearchesAreReportedAndNotCounted)
+{
+    recorder.searchResults = {1, 2, 0, 0};
+    ASSERT_TRUE(clock.AdvanceTo(6500));
+    const std::vector<Event> expected = {{0, "search"},    {0, "event 1"},   {2000, "search"},
+                                         {2000, "event 2"}, {4000, "search"}, {6000, "search"},
+                                         {6200, "refresh"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST_F(UpdateThreadTest, StopEndsTheThreadDuringTheRefreshPause)
+{
+    ASSERT_TRUE(clock.AdvanceTo(2100));  // asleep in the pause after the second search
+    worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.9.9.9"));  // never sent: freed on stop
+    clock.Release();
+    worker.StopWorker();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_FALSE(worker.PostThreadMessage(WM_SEARCH_NOW));
+}
+
+class UpdateThreadAcrossWrapTest : public UpdateThreadTest {
+protected:
+    UpdateThreadAcrossWrapTest() : UpdateThreadTest(0xFFFFFFFFu - 2999u) {}
+};
+
+// The 32-bit tick count wraps during the run: the period must stay 2000 ms.
+TEST_F(UpdateThreadAcrossWrapTest, KeepsThePeriodWhenTheTickCountWraps)
+{
+    ASSERT_TRUE(clock.AdvanceTo(6500));
+    const std::vector<Event> expected = {{0, "search"},    {2000, "search"}, {2200, "refresh"},
+                                         {4000, "search"}, {6000, "search"}, {6200, "refresh"}};
+    EXPECT_EQ(recorder.Events(), expected);
+}
+
+TEST(UpdateThread, StopOnAWorkerThatNeverStartedDoesNothing)
+{
+    CUpdateThread worker;
+    worker.StopWorker();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_FALSE(worker.PostThreadMessage(WM_SEARCH_NOW));
+}
+
+}  // namespace

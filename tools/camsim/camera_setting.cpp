@@ -1,0 +1,137 @@
+#include "camera_setting.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace camsim {
+
+namespace {
+
+bool Fail(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+    return false;
+}
+
+template <size_t N>
+bool PutText(char (&field)[N], std::string_view key, std::string_view value, std::string* why)
+{
+    if (value.find('\0') != std::string_view::npos)
+        return Fail(why, std::string(key) + ": a value cannot hold a zero byte");
+    if (!PutFieldText(field, value))
+        return Fail(why, std::string(key) + ": " + std::to_string(value.size()) + " bytes do not fit; the field holds at most " +
+                             std::to_string(N - 1));
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "02:56:53:00:00:01", also with '-' between the bytes.
+bool ParseMac(std::string_view text, uint8_t (&mac)[6])
+{
+    if (text.size() != 17)
+        return false;
+    for (size_t i = 0; i < 6; ++i) {
+        const int hi = HexDigit(text[i * 3]);
+        const int lo = HexDigit(text[i * 3 + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-')
+            return false;
+        mac[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool ParseFlag(std::string_view text, bool* flag)
+{
+    if (text == "1" || text == "yes" || text == "true" || text == "on") {
+        *flag = true;
+        return true;
+    }
+    if (text == "0" || text == "no" || text == "false" || text == "off") {
+        *flag = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view CameraSettingKeys()
+{
+    return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights";
+}
+
+bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_view value, std::string* why)
+{
+    DeviceRecord& r = camera.record;
+    // Addresses are kept as text without checking their form: a camera may
+    // report anything, and tests of the client want odd values too.
+    if (key == "ip")
+        return PutText(r.szIP, key, value, why);
+    if (key == "mask")
+        return PutText(r.szMask, key, value, why);
+    if (key == "gateway")
+        return PutText(r.szGateway, key, value, why);
+    if (key == "dns1")
+        return PutText(r.szDns1, key, value, why);
+    if (key == "dns2")
+        return PutText(r.szDns2, key, value, why);
+    if (key == "uid")
+        return PutText(r.szUID, key, value, why);
+    if (key == "name")
+        return PutText(r.szName, key, value, why);
+    if (key == "version")
+        return PutText(r.szVersion, key, value, why);
+    if (key == "user")
+        return PutText(r.szAccount, key, value, why);
+    if (key == "password")
+        return PutText(r.szPassword, key, value, why);
+    if (key == "ddns") {
+        if (value.size() >= DDNS_PASSWORD_SIZE || value.find('\0') != std::string_view::npos)
+            return Fail(why, "ddns: " + std::to_string(value.size()) + " bytes do not fit; the field holds at most " +
+                                 std::to_string(DDNS_PASSWORD_SIZE - 1));
+        std::memset(r.extra + DDNS_PASSWORD_OFFSET, 0, DDNS_PASSWORD_SIZE);
+        std::memcpy(r.extra + DDNS_PASSWORD_OFFSET, value.data(), value.size());
+        return true;
+    }
+    if (key == "mac") {
+        uint8_t mac[6];
+        if (!ParseMac(value, mac))
+            return Fail(why, "mac: \"" + std::string(value) + "\" is not six hex bytes such as 02:56:53:00:00:01");
+        std::memcpy(r.byMac, mac, sizeof mac);
+        return true;
+    }
+    if (key == "port") {
+        unsigned port = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (ec != std::errc() || end != value.data() + value.size() || value.empty() || port > 65535)
+            return Fail(why, "port: \"" + std::string(value) + "\" is not a number from 0 to 65535");
+        r.nHttpPort = static_cast<uint16_t>(port);
+        return true;
+    }
+    if (key == "dhcp" || key == "rights") {
+        bool flag = false;
+        if (!ParseFlag(value, &flag))
+            return Fail(why, std::string(key) + ": \"" + std::string(value) + "\" is not yes/no (or 1/0, true/false, on/off)");
+        if (key == "dhcp")
+            r.byDhcp = flag ? 1 : 0;
+        else
+            camera.canChangeSettings = flag;
+        return true;
+    }
+    return Fail(why, "unknown key \"" + std::string(key) + "\" (keys: " + std::string(CameraSettingKeys()) + ")");
+}
+
+}  // namespace camsim
