@@ -1,0 +1,339 @@
+// The engine on real sockets, inside the private network: a scripted camera
+// socket on port 8600 answers the engine's requests with whatever a test needs.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "discovery/discovery_codec.h"
+#include "discovery/find_h264_cam.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+sockaddr_in Address(const char* ip, uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+}
+
+// A UDP socket standing in for a camera: it sees the engine's requests and
+// sends replies to the requester, or broadcasts them.
+class ScriptedCamera {
+public:
+    ScriptedCamera()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        const sockaddr_in local = Address("0.0.0.0", DISCOVERY_CAMERA_PORT);
+        m_bound = bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    }
+    ~ScriptedCamera() { close(m_fd); }
+
+    bool Bound() const { return m_bound; }
+
+    // The next request, or an empty vector when none came within a second.
+    std::vector<uint8_t> NextRequest()
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1)
+            return {};
+        std::vector<uint8_t> bytes(2048);
+        socklen_t len = sizeof m_requester;
+        const ssize_t n =
+            recvfrom(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_requester), &len);
+        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return bytes;
+    }
+
+    const sockaddr_in& Requester() const { return m_requester; }
+
+    void Reply(const std::vector<uint8_t>& bytes) { SendTo(m_requester, bytes); }
+
+    void BroadcastReply(const std::vector<uint8_t>& bytes)
+    {
+        SendTo(Address("255.255.255.255", ntohs(m_requester.sin_port)), bytes);
+    }
+
+private:
+    void SendTo(const sockaddr_in& to, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_EQ(sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    int m_fd;
+    bool m_bound = false;
+    sockaddr_in m_requester{};
+};
+
+std::vector<uint8_t> SearchReply(const char* ip, uint8_t macLast, const char* version = "48.10.20.1")
+{
+    DeviceRecord r = ClearedRecord();
+    PutFieldText(r.szIP, ip);
+    PutFieldText(r.szVersion, version);
+    r.byMac[5] = macLast;
+    r.nHttpPort = 80;
+    std::vector<uint8_t> bytes(SEARCH_REPLY_SIZE, 0);
+    const uint8_t header[] = {0x44, 0x48, 0x01, 0x08};
+    std::memcpy(bytes.data(), header, 4);
+    std::memcpy(bytes.data() + 4, &r, DEVICE_BLOCK_SIZE);
+    return bytes;
+}
+
+std::vector<uint8_t> SetReply(int32_t code)
+{
+    std::vector<uint8_t> bytes(SET_REPLY_SIZE, 0);
+    const uint8_t header[] = {0x44, 0x48, 0x02, 0x08};
+    std::memcpy(bytes.data(), header, 4);
+    std::memcpy(bytes.data() + SET_RESULT_OFFSET, &code, 4);
+    return bytes;
+}
+
+struct Delivery {
+    int code;
+    std::string ip;
+    uint8_t bSeen;
+    int nFamily;
+};
+
+// Collects what the engine's receive thread reports.
+class Collector {
+public:
+    static void Notify(int code, const DeviceRecord* record, void* user)
+    {
+        auto* self = static_cast<Collector*>(user);
+        std::lock_guard lock(self->m_lock);
+        self->m_deliveries.push_back({code, std::string(FieldText(record->szIP)), record->bSeen, record->nFamily});
+        self->m_changed.notify_all();
+    }
+
+    // Waits until n deliveries arrived (or two seconds passed) and returns them.
+    std::vector<Delivery> WaitFor(size_t n)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, 2s, [&] { return m_deliveries.size() >= n; });
+        return m_deliveries;
+    }
+
+    size_t Count()
+    {
+        std::lock_guard lock(m_lock);
+        return m_deliveries.size();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Delivery> m_deliveries;
+};
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(camera.Bound());
+        engine.SetBindIPAddr("127.0.0.1");
+        ASSERT_EQ(engine.OpenListenThread(&Collector::Notify, &collector), 1);
+    }
+
+    void TearDown() override
+    {
+        engine.ResetBeforeClose();
+        engine.CloseListenThread();
+    }
+
+    // Searches and checks that exactly a search request reached the camera.
+    void SearchAndExpectRequest()
+    {
+        ASSERT_EQ(engine.Search(), 0);
+        EXPECT_EQ(camera.NextRequest(), (std::vector<uint8_t>{0x44, 0x48, 0x01, 0x01}));
+    }
+
+    ScriptedCamera camera;
+    Collector collector;
+    CFindH264Cam engine;
+};
+
+TEST_F(EngineTest, SearchLeavesFromTheAdapterAddressAndPort8601)
+{
+    SearchAndExpectRequest();
+    EXPECT_EQ(engine.LocalPort(), DISCOVERY_LOCAL_PORT);
+    char from[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &camera.Requester().sin_addr, from, sizeof from);
+    EXPECT_STREQ(from, "127.0.0.1");
+    EXPECT_EQ(ntohs(camera.Requester().sin_port), DISCOVERY_LOCAL_PORT);
+}
+
+TEST_F(EngineTest, UnicastAndBroadcastRepliesAreBothDelivered)
+{
+    SearchAndExpectRequest();
+    camera.Reply(SearchReply("127.0.1.1", 1, "48.10.20.1"));
+    camera.BroadcastReply(SearchReply("10.20.30.40", 2, "48.53.210.12"));
+    const auto got = collector.WaitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].code, 4);
+    EXPECT_EQ(got[0].ip, "127.0.1.1");
+    EXPECT_EQ(got[0].bSeen, 1);
+    EXPECT_EQ(got[0].nFamily, 4);
+    EXPECT_EQ(got[1].code, 4);
+    EXPECT_EQ(got[1].ip, "10.20.30.40");
+    EXPECT_EQ(got[1].nFamily, 3);
+}
+
+TEST_F(EngineTest, SetRequestIsSentWholeAndItsResultDelivered)
+{
+    SearchAndExpectRequest();
+    DeviceRecord record = ClearedRecord();
+    PutFieldText(record.szIP, "127.0.1.9");
+    record.byReserved2[21] = 0x99;
+    ASSERT_EQ(engine.SendSet(record), 1);
+    const auto request = camera.NextRequest();
+    ASSERT_EQ(request.size(), SET_REQUEST_SIZE);
+    EXPECT_EQ(std::memcmp(request.data() + 4, &record, DEVICE_BLOCK_SIZE), 0);
+
+    camera.Reply(SetReply(SET_ERR_AUTH));
+    const auto got = collector.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, SET_ERR_AUTH);
+}
+
+// Garbage must neither be reported nor stop the replies behind it: an empty
+// datagram once left the socket readable forever, a datagram longer than the
+// receive buffer was cut and decoded.
+TEST_F(EngineTest, HostileDatagramsAreDroppedAndLaterRepliesStillArrive)
+{
+    SearchAndExpectRequest();
+    std::vector<uint8_t> oversize = SearchReply("6.6.6.6", 6);
+    oversize.resize(1500, 0x41);
+    std::vector<uint8_t> wrongMagic = SearchReply("7.7.7.7", 7);
+    std::swap(wrongMagic[0], wrongMagic[1]);
+    camera.Reply({});
+    camera.Reply(oversize);
+    camera.Reply(wrongMagic);
+    camera.Reply({0x44, 0x48, 0x03, 0x08});
+    camera.Reply(SearchReply("127.0.1.2", 2));
+    camera.BroadcastReply({});
+    camera.BroadcastReply(SearchReply("127.0.1.3", 3));
+
+    const auto got = collector.WaitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].ip, "127.0.1.2");
+    EXPECT_EQ(got[1].ip, "127.0.1.3");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(collector.Count(), 2u) << "a dropped datagram was reported";
+}
+
+TEST_F(EngineTest, FallsBackToASystemPortWhen8601IsTaken)
+{
+    const int squatter = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in taken = Address("0.0.0.0", DISCOVERY_LOCAL_PORT);
+    ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&taken), sizeof taken), 0);
+
+    SearchAndExpectRequest();
+    const uint16_t port = engine.LocalPort();
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, DISCOVERY_LOCAL_PORT);
+    EXPECT_EQ(ntohs(camera.Requester().sin_port), port);
+    camera.Reply(SearchReply("127.0.1.4", 4));
+    camera.BroadcastReply(SearchReply("127.0.1.5", 5));
+    EXPECT_EQ(collector.WaitFor(2).size(), 2u);
+    close(squatter);
+}
+
+// With the network gone the send fails and the socket is closed; the next
+// searches reopen it as soon as the network is back.
+TEST_F(EngineTest, FailedSendClosesTheSocketAndTheNextSearchReopensIt)
+{
+    SearchAndExpectRequest();
+    ASSERT_EQ(std::system("ip addr del 127.0.0.1/8 dev lo"), 0);
+    EXPECT_EQ(engine.Search(), 2);
+    EXPECT_EQ(engine.LocalPort(), 0) << "the failed send left the socket open";
+    EXPECT_EQ(engine.Search(), 1) << "binding to an address that is gone must fail";
+    ASSERT_EQ(std::system("ip addr add 127.0.0.1/8 dev lo"), 0);
+    SearchAndExpectRequest();
+    EXPECT_EQ(engine.LocalPort(), DISCOVERY_LOCAL_PORT);
+    camera.Reply(SearchReply("127.0.1.6", 6));
+    EXPECT_EQ(collector.WaitFor(1).size(), 1u);
+}
+
+TEST_F(EngineTest, UnparsableBindAddressFailsTheSearch)
+{
+    engine.SetBindIPAddr("300.1.2.3");
+    EXPECT_EQ(engine.Search(), 1);
+    EXPECT_EQ(engine.LocalPort(), 0);
+}
+
+TEST_F(EngineTest, ReceiveBufferIsSizedForABurst)
+{
+    SearchAndExpectRequest();
+    EXPECT_GT(engine.ReceiveBufferBytes(), 102400);
+}
+
+TEST(Engine, CloseListenThreadWithoutAThreadStillClosesTheSocketAndCanStartAgain)
+{
+    CFindH264Cam engine;
+    engine.SetBindIPAddr("127.0.0.1");
+    ASSERT_EQ(engine.Search(), 0);
+    ASSERT_EQ(engine.LocalPort(), DISCOVERY_LOCAL_PORT);
+    engine.CloseListenThread();
+    EXPECT_EQ(engine.LocalPort(), 0);
+
+    // Reset for a new start: the next search opens a new socket.
+    Collector collector;
+    ASSERT_EQ(engine.OpenListenThread(&Collector::Notify, &collector), 1);
+    ScriptedCamera camera;
+    ASSERT_EQ(engine.Search(), 0);
+    ASSERT_FALSE(camera.NextRequest().empty());
+    camera.Reply(SearchReply("127.0.1.7", 7));
+    EXPECT_EQ(collector.WaitFor(1).size(), 1u);
+    engine.CloseListenThread();
+}
+
+// Closing and reopening the socket while replies pour in: the receive thread
+// must never read a closed or reused descriptor, and stopping must not hang.
+TEST(Engine, SocketHandOverUnderTrafficIsSafe)
+{
+    ScriptedCamera camera;
+    Collector collector;
+    CFindH264Cam engine;
+    engine.SetBindIPAddr("127.0.0.1");
+    ASSERT_EQ(engine.OpenListenThread(&Collector::Notify, &collector), 1);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const sockaddr_in to = Address("127.0.0.1", DISCOVERY_LOCAL_PORT);
+        const auto reply = SearchReply("127.0.1.8", 8);
+        while (!stop)
+            sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        close(fd);
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(engine.Search(), 0);
+        engine.UninitSocket();
+        engine.InitSocket();
+    }
+    stop = true;
+    flood.join();
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
+    EXPECT_GT(collector.WaitFor(1).size(), 0u);
+}
+
+}  // namespace
