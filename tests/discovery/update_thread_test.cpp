@@ -79,7 +79,8 @@ class UpdateThreadTest : public testing::Test {
 protected:
     explicit UpdateThreadTest(uint32_t start = 0) : clock(start), recorder(clock), worker(clock) {}
 
-    void SetUp() override { ASSERT_TRUE(worker.Start(&recorder, &recorder)); }
+    // Tests script the recorder first: the worker reads it from its own thread.
+    void StartWorker() { ASSERT_TRUE(worker.Start(&recorder, &recorder)); }
 
     void TearDown() override
     {
@@ -102,6 +103,7 @@ protected:
 
 TEST_F(UpdateThreadTest, SearchesEveryTwoSecondsAndAsksForRefreshAfterEverySecondSearch)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(6500));
     const std::vector<Event> expected = {{0, "search"},    {2000, "search"}, {2200, "refresh"},
                                          {4000, "search"}, {6000, "search"}, {6200, "refresh"}};
@@ -110,6 +112,7 @@ TEST_F(UpdateThreadTest, SearchesEveryTwoSecondsAndAsksForRefreshAfterEverySecon
 
 TEST_F(UpdateThreadTest, SearchNowSearchesAtOnceAndRefreshFollows)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(1000));
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEARCH_NOW));
     ASSERT_TRUE(clock.AdvanceTo(3500));
@@ -121,6 +124,7 @@ TEST_F(UpdateThreadTest, SearchNowSearchesAtOnceAndRefreshFollows)
 
 TEST_F(UpdateThreadTest, SetRequestGoesOutFirstThenASearch)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(1000));
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
     ASSERT_TRUE(clock.AdvanceTo(3500));
@@ -132,6 +136,7 @@ TEST_F(UpdateThreadTest, SetRequestGoesOutFirstThenASearch)
 TEST_F(UpdateThreadTest, FailedSetIsReportedAndStillFollowedByASearch)
 {
     recorder.setResult = 0;
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(1000));
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
     ASSERT_TRUE(clock.AdvanceTo(1100));
@@ -142,6 +147,7 @@ TEST_F(UpdateThreadTest, FailedSetIsReportedAndStillFollowedByASearch)
 
 TEST_F(UpdateThreadTest, SetWithoutRecordAndUnknownMessagesAreIgnored)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(1000));
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET));
     ASSERT_TRUE(worker.PostThreadMessage(0x7FF));
@@ -154,6 +160,7 @@ TEST_F(UpdateThreadTest, SetWithoutRecordAndUnknownMessagesAreIgnored)
 TEST_F(UpdateThreadTest, FailedSearchesAreReportedAndNotCounted)
 {
     recorder.searchResults = {1, 2, 0, 0};
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(6500));
     const std::vector<Event> expected = {{0, "search"},    {0, "event 1"},   {2000, "search"},
                                          {2000, "event 2"}, {4000, "search"}, {6000, "search"},
@@ -163,6 +170,7 @@ TEST_F(UpdateThreadTest, FailedSearchesAreReportedAndNotCounted)
 
 TEST_F(UpdateThreadTest, StopEndsTheThreadDuringTheRefreshPause)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(2100));  // asleep in the pause after the second search
     worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.9.9.9"));  // never sent: freed on stop
     clock.Release();
@@ -179,6 +187,7 @@ protected:
 // The 32-bit tick count wraps during the run: the period must stay 2000 ms.
 TEST_F(UpdateThreadAcrossWrapTest, KeepsThePeriodWhenTheTickCountWraps)
 {
+    StartWorker();
     ASSERT_TRUE(clock.AdvanceTo(6500));
     const std::vector<Event> expected = {{0, "search"},    {2000, "search"}, {2200, "refresh"},
                                          {4000, "search"}, {6000, "search"}, {6200, "refresh"}};

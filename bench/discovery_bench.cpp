@@ -1,0 +1,216 @@
+// Discovery figures on this machine, inside the private network:
+//  - idle cost of the engine and worker with no camera answering, beside the
+//    cost of a receive loop that polls every 0.3 ms;
+//  - how fast a reply reaches the callback and how fast a stop ends the thread;
+//  - a burst of 5000 simulated cameras answering one search.
+// Figures are printed, never asserted.
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_simulator.h"
+#include "discovery/discovery_codec.h"
+#include "discovery/discovery_control.h"
+#include "discovery/find_h264_cam.h"
+#include "discovery/update_thread.h"
+#include "support/private_network.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+class NullOwner final : public IUpdateOwner {
+public:
+    void PostOwnerMessage(uint32_t, uintptr_t) override {}
+};
+
+// Counts search replies and remembers when the latest one arrived.
+struct ReplyCounter {
+    std::atomic<uint64_t> replies{0};
+    std::atomic<int64_t> lastAtNs{0};
+    std::mutex lock;
+    std::condition_variable arrived;
+
+    static void Notify(int code, const DeviceRecord*, void* user)
+    {
+        auto* self = static_cast<ReplyCounter*>(user);
+        if (code != 4)
+            return;
+        self->lastAtNs = Clock::now().time_since_epoch().count();
+        self->replies.fetch_add(1);
+        self->arrived.notify_all();
+    }
+
+    bool WaitFor(uint64_t n, Clock::duration timeout)
+    {
+        std::unique_lock l(lock);
+        return arrived.wait_for(l, timeout, [&] { return replies.load() >= n; });
+    }
+};
+
+void IdleCost()
+{
+    constexpr auto kSpan = 10s;
+    NullOwner owner;
+    ReplyCounter counter;
+    CFindH264Cam engine;
+    CUpdateThread worker;
+    const double cpuBefore = CpuSeconds();
+    const auto start = Clock::now();
+    StartDiscovery(engine, worker, "127.0.0.1", &ReplyCounter::Notify, &counter, &owner);
+    std::this_thread::sleep_for(kSpan);
+    StopDiscovery(engine, worker);
+    const double ours = (CpuSeconds() - cpuBefore) / Seconds(Clock::now() - start) * 100;
+
+    // The same wait done by polling with a 0.3 ms select time-out.
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const double pollBefore = CpuSeconds();
+    const auto pollStart = Clock::now();
+    while (Clock::now() - pollStart < 3s) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval timeout{0, 300};
+        select(fd + 1, &set, nullptr, nullptr, &timeout);
+    }
+    const double polling = (CpuSeconds() - pollBefore) / Seconds(Clock::now() - pollStart) * 100;
+    close(fd);
+    std::printf("idle cost: engine and worker %.3f %% of one core over %.0f s; 0.3 ms select poll %.1f %%\n", ours,
+                Seconds(kSpan), polling);
+}
+
+void ReactionTimes()
+{
+    ReplyCounter counter;
+    CFindH264Cam engine;
+    engine.SetBindIPAddr("127.0.0.1");
+    engine.OpenListenThread(&ReplyCounter::Notify, &counter);
+    engine.Search();
+
+    std::vector<uint8_t> reply(SEARCH_REPLY_SIZE, 0);
+    const uint8_t header[] = {0x44, 0x48, 0x01, 0x08};
+    std::memcpy(reply.data(), header, 4);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(engine.LocalPort());
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+
+    std::vector<double> replyUs;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(2ms);  // let the receive thread go back to sleep
+        const uint64_t before = counter.replies.load();
+        const auto sent = Clock::now();
+        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        counter.WaitFor(before + 1, 1s);
+        replyUs.push_back(static_cast<double>(counter.lastAtNs.load() - sent.time_since_epoch().count()) / 1e3);
+    }
+    close(fd);
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
+
+    std::vector<double> stopUs;
+    for (int i = 0; i < 20; ++i) {
+        CFindH264Cam e;
+        e.SetBindIPAddr("127.0.0.1");
+        e.OpenListenThread(&ReplyCounter::Notify, &counter);
+        e.Search();
+        std::this_thread::sleep_for(5ms);  // the receive thread is blocked waiting for replies
+        const auto stop = Clock::now();
+        e.CloseListenThread();
+        stopUs.push_back(Seconds(Clock::now() - stop) * 1e6);
+    }
+    std::printf("reaction: reply to callback median %.0f us (max %.0f us); stop of a waiting receive thread "
+                "median %.0f us (max %.0f us)\n",
+                Median(replyUs), *std::max_element(replyUs.begin(), replyUs.end()), Median(stopUs),
+                *std::max_element(stopUs.begin(), stopUs.end()));
+}
+
+void Burst()
+{
+    constexpr size_t kCameras = 5000;
+    constexpr int kRounds = 5;
+    std::vector<camsim::SimCamera> cameras;
+    for (size_t i = 1; i <= kCameras; ++i)
+        cameras.push_back(camsim::DefaultCamera(i));
+    camsim::SimulatorOptions options;
+    options.burst = true;
+    camsim::CameraSimulator simulator(cameras, options);
+    std::string why;
+    if (!simulator.Start(&why)) {
+        std::printf("burst: simulator did not start: %s\n", why.c_str());
+        return;
+    }
+
+    ReplyCounter counter;
+    CFindH264Cam engine;
+    engine.SetBindIPAddr("127.0.0.1");
+    engine.OpenListenThread(&ReplyCounter::Notify, &counter);
+    double worstShare = 100;
+    double rateSum = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const uint64_t before = counter.replies.load();
+        const auto searched = Clock::now();
+        engine.Search();
+        counter.WaitFor(before + kCameras, 3s);
+        std::this_thread::sleep_for(100ms);  // stragglers, and nothing from the previous round left
+        const uint64_t got = counter.replies.load() - before;
+        const double span = static_cast<double>(counter.lastAtNs.load() - searched.time_since_epoch().count()) / 1e9;
+        worstShare = std::min(worstShare, 100.0 * static_cast<double>(got) / kCameras);
+        rateSum += static_cast<double>(got) / span;
+    }
+    std::printf("burst: %zu cameras, %d searches: worst round delivered %.2f %% of replies; %.0f replies/s "
+                "delivered (search to last reply); receive buffer granted %d bytes\n",
+                kCameras, kRounds, worstShare, rateSum / kRounds, engine.ReceiveBufferBytes());
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
+    simulator.Stop();
+}
+
+}  // namespace
+
+int main()
+{
+    std::string why;
+    if (!vistrel::InPrivateNetwork(&why)) {
+        std::fprintf(stderr, "discovery_bench: run it inside a private network (bench/run): %s\n", why.c_str());
+        return 1;
+    }
+    Burst();
+    ReactionTimes();
+    IdleCost();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "discovery/discovery_control.h"
+
+DiscoveryStartResult StartDiscovery(CFindH264Cam& engine, CUpdateThread& worker, const std::string& bindIp,
+                                    DiscoveryNotify notify, void* notifyUser, IUpdateOwner* owner)
+{
+    engine.SetBindIPAddr(bindIp);
+    if (!engine.OpenListenThread(notify, notifyUser))
+        return DiscoveryStartResult::ListenFailed;
+    // The worker's first search, at once, opens the socket.
+    if (!worker.Start(owner, &engine))
+        return DiscoveryStartResult::WorkerFailed;
+    return DiscoveryStartResult::Started;
+}
+
+void StopDiscovery(CFindH264Cam& engine, CUpdateThread& worker)
+{
+    worker.StopWorker();
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
+}

@@ -1,0 +1,40 @@
+#include "camera_output.h"
+
+#include <cstdio>
+#include <string>
+
+#include "support/utf8_text.h"
+
+using vistrel::JsonQuoted;
+using vistrel::PrintableText;
+
+void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras)
+{
+    for (const DeviceRecord& camera : cameras) {
+        char port[8];
+        std::snprintf(port, sizeof port, "%u", camera.nHttpPort);
+        out << ModeText(camera.nFamily) << '\t' << PrintableText(FieldText(camera.szName)) << '\t'
+            << PrintableText(FieldText(camera.szIP)) << '\t' << port << '\t' << MacText(camera) << '\t'
+            << PrintableText(FieldText(camera.szVersion)) << '\t' << (camera.byDhcp ? "dhcp" : "fixed") << '\n';
+    }
+}
+
+void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras)
+{
+    out << '[';
+    const char* separator = "\n";
+    for (const DeviceRecord& c : cameras) {
+        out << separator << "  {\"mode\": " << JsonQuoted(ModeText(c.nFamily))
+            << ", \"name\": " << JsonQuoted(FieldText(c.szName)) << ", \"ip\": " << JsonQuoted(FieldText(c.szIP))
+            << ", \"port\": " << c.nHttpPort << ", \"mac\": " << JsonQuoted(MacText(c))
+            << ", \"mask\": " << JsonQuoted(FieldText(c.szMask))
+            << ", \"gateway\": " << JsonQuoted(FieldText(c.szGateway))
+            << ", \"dns1\": " << JsonQuoted(FieldText(c.szDns1)) << ", \"dns2\": " << JsonQuoted(FieldText(c.szDns2))
+            << ", \"uid\": " << JsonQuoted(FieldText(c.szUID))
+            << ", \"version\": " << JsonQuoted(FieldText(c.szVersion))
+            << ", \"dhcp\": " << (c.byDhcp ? "true" : "false")
+            << ", \"ddns_password\": " << JsonQuoted(DdnsPassword(c)) << '}';
+        separator = ",\n";
+    }
+    out << (cameras.empty() ? "]\n" : "\n]\n");
+}

@@ -1,0 +1,10 @@
+// How the command-line tool prints cameras: one text line each, or JSON.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "discovery/device_record.h"
+
+void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras);
+void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras);

@@ -1,0 +1,17 @@
+// The command-line tool's commands, callable in-process so tests can run them.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit codes shared by every command.
+constexpr int CLI_OK = 0;
+constexpr int CLI_FAILED = 1;
+constexpr int CLI_BAD_ARGUMENTS = 2;
+
+// args: everything after the program name.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// vistrel-cli discover [--bind ADDR] [--seconds N] [--json]
+int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,152 @@
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "camera_output.h"
+#include "cli.h"
+#include "default_address.h"
+#include "discovery/discovery_control.h"
+#include "discovery/discovery_messages.h"
+#include "discovery_collector.h"
+
+namespace {
+
+constexpr int kDefaultSeconds = 5;
+constexpr int kMaxSeconds = 24 * 3600;
+
+struct DiscoverOptions {
+    std::string bindIp;
+    int seconds = kDefaultSeconds;
+    bool json = false;
+};
+
+std::optional<int> ParseSeconds(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < 1 || value > kMaxSeconds)
+        return std::nullopt;
+    return value;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, DiscoverOptions& options, std::ostream& err)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--bind" && hasValue) {
+            options.bindIp = args[++i];
+            in_addr parsed{};
+            if (inet_pton(AF_INET, options.bindIp.c_str(), &parsed) != 1) {
+                err << "vistrel-cli discover: --bind needs an IPv4 address such as 192.168.1.20, not '"
+                    << options.bindIp << "'\n";
+                return false;
+            }
+        } else if (arg == "--seconds" && hasValue) {
+            const auto seconds = ParseSeconds(args[++i]);
+            if (!seconds) {
+                err << "vistrel-cli discover: --seconds needs a whole number from 1 to " << kMaxSeconds << ", not '"
+                    << args[i] << "'\n";
+                return false;
+            }
+            options.seconds = *seconds;
+        } else if (arg == "--bind" || arg == "--seconds") {
+            err << "vistrel-cli discover: " << arg << " needs a value\n";
+            return false;
+        } else {
+            err << "vistrel-cli discover: unknown option '" << arg
+                << "'\nusage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json]\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The cameras found, one per MAC text and IP address, in the order they first
+// answered; a later reply replaces the earlier one.
+class FoundCameras {
+public:
+    void Merge(const DeviceRecord& record)
+    {
+        const std::string key = MacText(record) + '|' + std::string(FieldText(record.szIP));
+        const auto [it, added] = m_index.emplace(key, m_cameras.size());
+        if (added)
+            m_cameras.push_back(record);
+        else
+            m_cameras[it->second] = record;
+    }
+
+    const std::vector<DeviceRecord>& All() const { return m_cameras; }
+
+private:
+    std::vector<DeviceRecord> m_cameras;
+    std::map<std::string, size_t> m_index;
+};
+
+}  // namespace
+
+int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    DiscoverOptions options;
+    if (!ParseOptions(args, options, err))
+        return CLI_BAD_ARGUMENTS;
+    if (options.bindIp.empty())
+        options.bindIp = DefaultBindAddress();
+    if (options.bindIp.empty()) {
+        err << "vistrel-cli discover: no network interface with an IPv4 address; use --bind ADDR\n";
+        return CLI_FAILED;
+    }
+
+    DiscoveryCollector collector;
+    CFindH264Cam engine;
+    CUpdateThread worker;
+    if (StartDiscovery(engine, worker, options.bindIp, &DiscoveryCollector::OnDiscoveryNotify, &collector,
+                       &collector) != DiscoveryStartResult::Started) {
+        StopDiscovery(engine, worker);
+        err << "vistrel-cli discover: cannot start the discovery threads\n";
+        return CLI_FAILED;
+    }
+
+    FoundCameras cameras;
+    bool searched = false;
+    int failure = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
+    while (auto report = collector.Next(deadline)) {
+        if (report->nMessage != WM_DISCOVERY_EVENT)
+            continue;
+        if (report->code == DISCOVERY_EVENT_SEARCH_REPLY && report->record) {
+            searched = true;
+            cameras.Merge(*report->record);
+        } else if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
+            failure = report->code;
+            break;  // the address cannot be bound: waiting will not help
+        } else if (report->code == DISCOVERY_EVENT_SEND_FAILED) {
+            failure = report->code;
+        }
+    }
+    const int lastError = engine.LastError();
+    StopDiscovery(engine, worker);
+
+    if (failure == DISCOVERY_EVENT_SOCKET_FAILED) {
+        err << "vistrel-cli discover: cannot open the discovery socket on " << options.bindIp << ": "
+            << std::strerror(lastError) << '\n';
+        return CLI_FAILED;
+    }
+    if (failure == DISCOVERY_EVENT_SEND_FAILED && !searched) {
+        err << "vistrel-cli discover: cannot send the search request from " << options.bindIp << ": "
+            << std::strerror(lastError) << '\n';
+        return CLI_FAILED;
+    }
+    if (options.json)
+        PrintCameraJson(out, cameras.All());
+    else
+        PrintCameraLines(out, cameras.All());
+    return CLI_OK;
+}

@@ -1,0 +1,9 @@
+// vistrel-cli: the program's operations from a terminal or a script.
+#include <iostream>
+
+#include "cli.h"
+
+int main(int argc, char** argv)
+{
+    return RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

@@ -1,0 +1,57 @@
+// vistrel-traceview: shows the program's trace lines as they come.
+//
+//   vistrel-traceview [--fallback]
+//
+// Listens under the primary viewer name (or the fallback name) and prints each
+// line on standard output until interrupted.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "support/trace.h"
+
+int main(int argc, char** argv)
+{
+    const char* name = TRACE_VIEWER_PRIMARY;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fallback") == 0) {
+            name = TRACE_VIEWER_FALLBACK;
+        } else {
+            std::fprintf(stderr, "usage: vistrel-traceview [--fallback]\n");
+            return 2;
+        }
+    }
+
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name, std::strlen(name));
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+        std::fprintf(stderr, "vistrel-traceview: cannot listen as \"%s\": %s\n", name, std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(stderr, "vistrel-traceview: listening as \"%s\"\n", name);
+
+    char buf[sizeof(TraceDatagramHeader) + TRACE_MAX_CHARS + 1];
+    for (;;) {
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 1;
+        TraceDatagramHeader header;
+        if (static_cast<size_t>(n) < sizeof header)
+            continue;
+        std::memcpy(&header, buf, sizeof header);
+        const size_t textLen = static_cast<size_t>(n) - sizeof header;
+        if (header.dwData != TRACE_COPYDATA_TAG || header.cbData != textLen)
+            continue;
+        std::fwrite(buf + sizeof header, 1, textLen, stdout);
+        std::fflush(stdout);
+    }
+}
