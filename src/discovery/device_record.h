@@ -3,11 +3,13 @@
 // the program derives when it decodes a reply.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little,
               "the device block is sent and received exactly as stored");

@@ -37,7 +37,7 @@ public:
 private:
     void Run();
     void ReceiveAvailable();
-    void Schedule(const Response& response, const sockaddr_in& from);
+    void Schedule(Response& response, const sockaddr_in& from);
     void Log(const Response& response, const sockaddr_in& from, size_t count);
     // False when the socket is full and the thread must wait for it.
     bool SendDue();

@@ -1,0 +1,134 @@
+// vistrel-cli discover against simulated cameras, inside the private network.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "camera_simulator.h"
+#include "cli.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunTool(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class CliDiscoverTest : public testing::Test {
+protected:
+    void StartCameras(std::vector<camsim::SimCamera> cameras)
+    {
+        simulator = std::make_unique<camsim::CameraSimulator>(std::move(cameras), camsim::SimulatorOptions{});
+        std::string why;
+        ASSERT_TRUE(simulator->Start(&why)) << why;
+    }
+
+    void TearDown() override
+    {
+        if (simulator)
+            simulator->Stop();
+    }
+
+    std::unique_ptr<camsim::CameraSimulator> simulator;
+};
+
+// Names and texts are camera input: whatever bytes a camera sends, the output
+// must stay valid JSON with every field in place.
+TEST_F(CliDiscoverTest, JsonListsEveryCameraOnceWithHostileTextsEscaped)
+{
+    std::vector<camsim::SimCamera> cameras = {camsim::DefaultCamera(1), camsim::DefaultCamera(2),
+                                              camsim::DefaultCamera(3)};
+    PutFieldText(cameras[0].record.szName, "Kamera Süd 北门");
+    PutFieldText(cameras[0].record.szVersion, "48.53.210.12");
+    cameras[0].record.byDhcp = 1;
+    PutFieldText(cameras[1].record.szName, "quote\" back\\ tab\t \x01 bad\xff\xfe end");
+    std::memset(cameras[2].record.szName, 'N', sizeof cameras[2].record.szName);  // no terminator
+    std::memcpy(cameras[2].record.extra + DDNS_PASSWORD_OFFSET, "ddns-pw", 8);
+    StartCameras(cameras);
+
+    const CliRun run = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "3", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    Json::Value list;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(run.out);
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &list, &errors)) << errors << "\n" << run.out;
+    ASSERT_TRUE(list.isArray());
+    ASSERT_EQ(list.size(), 3u) << "the worker searches more than once; each camera must still be listed once";
+
+    const Json::Value& first = list[0];
+    for (const char* key : {"mode", "name", "ip", "port", "mac", "mask", "gateway", "dns1", "dns2", "uid", "version",
+                            "dhcp", "ddns_password"})
+        EXPECT_TRUE(first.isMember(key)) << key;
+    EXPECT_EQ(first["name"].asString(), "Kamera Süd 北门");
+    EXPECT_EQ(first["mode"].asString(), "C");
+    EXPECT_EQ(first["ip"].asString(), "127.0.1.1");
+    EXPECT_EQ(first["mac"].asString(), MacText(cameras[0].record));
+    EXPECT_EQ(first["port"].asInt(), cameras[0].record.nHttpPort);
+    EXPECT_TRUE(first["dhcp"].asBool());
+    EXPECT_EQ(list[1]["name"].asString(), "quote\" back\\ tab\t \x01 bad\xEF\xBF\xBD\xEF\xBF\xBD end");
+    EXPECT_EQ(list[2]["name"].asString(), std::string(80, 'N'));
+    EXPECT_EQ(list[2]["ddns_password"].asString(), "ddns-pw");
+}
+
+TEST_F(CliDiscoverTest, TextOutputHasOneLinePerCamera)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    const CliRun run = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), 2u) << run.out;
+    EXPECT_NE(got[0].find("Camera 1\t127.0.1.1\t"), std::string::npos) << got[0];
+    EXPECT_NE(got[1].find(MacText(camsim::DefaultCamera(2).record)), std::string::npos) << got[1];
+}
+
+TEST(CliDiscover, AnAddressThatCannotBeBoundFailsWithExitCode1)
+{
+    const CliRun run = RunTool({"discover", "--bind", "10.99.99.99", "--seconds", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot open the discovery socket on 10.99.99.99"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST(CliArguments, BadArgumentsFailWithExitCode2AndAMessage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"discover-all"},
+        {"discover", "--seconds"},
+        {"discover", "--seconds", "0"},
+        {"discover", "--seconds", "-3"},
+        {"discover", "--seconds", "2x"},
+        {"discover", "--seconds", "99999999999"},
+        {"discover", "--bind", "192.168.1"},
+        {"discover", "--bind", "camera.local"},
+        {"discover", "--verbose"},
+    };
+    for (const auto& args : cases) {
+        const CliRun run = RunTool(args);
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        EXPECT_EQ(run.exitCode, 2) << joined;
+        EXPECT_FALSE(run.err.empty()) << joined;
+        EXPECT_TRUE(run.out.empty()) << joined;
+    }
+}
+
+}  // namespace

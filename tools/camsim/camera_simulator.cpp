@@ -1,0 +1,45 @@
+#include "camera_simulator.h"
+
+namespace camsim {
+
+namespace {
+
+ResponderOptions ResponderPart(const SimulatorOptions& options)
+{
+    ResponderOptions part;
+    part.jitterMs = options.jitterMs;
+    part.misbehave = options.misbehave;
+    part.seed = options.seed;
+    return part;
+}
+
+}  // namespace
+
+CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const SimulatorOptions& options)
+    : m_cameras(std::move(cameras)), m_responder(m_cameras, ResponderPart(options)), m_udp(m_responder, options)
+{
+}
+
+bool CameraSimulator::Start(std::string* why)
+{
+    return m_udp.Start(why);
+}
+
+void CameraSimulator::Stop()
+{
+    m_udp.Stop();
+}
+
+SimulatorCounters CameraSimulator::Counters() const
+{
+    SimulatorCounters counters;
+    counters.searches = m_responder.Searches();
+    counters.setRequests = m_responder.SetRequests();
+    counters.ignored = m_responder.Ignored();
+    counters.repliesSent = m_udp.RepliesSent();
+    counters.junkSent = m_udp.JunkSent();
+    counters.sendErrors = m_udp.SendErrors();
+    return counters;
+}
+
+}  // namespace camsim

@@ -1,0 +1,248 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "camera_setting.h"
+
+namespace camsim {
+
+namespace {
+
+bool Fail(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+    return false;
+}
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t* value)
+{
+    uint64_t parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || parsed > max)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+// Walks argv, accepting both "--name value" and "--name=value".
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const std::vector<std::string>& args) : m_args(args) {}
+
+    bool Next()
+    {
+        if (m_index >= m_args.size())
+            return false;
+        const std::string& arg = m_args[m_index++];
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            m_name = arg.substr(0, equals);
+            m_inlineValue = arg.substr(equals + 1);
+        } else {
+            m_name = arg;
+            m_inlineValue.reset();
+        }
+        return true;
+    }
+
+    const std::string& Name() const { return m_name; }
+    bool HasInlineValue() const { return m_inlineValue.has_value(); }
+
+    bool Value(std::string* value, std::string* why)
+    {
+        if (m_inlineValue) {
+            *value = *m_inlineValue;
+            return true;
+        }
+        if (m_index >= m_args.size())
+            return Fail(why, m_name + " needs a value");
+        *value = m_args[m_index++];
+        return true;
+    }
+
+    bool Number(uint64_t max, uint64_t* number, std::string* why)
+    {
+        std::string text;
+        if (!Value(&text, why))
+            return false;
+        if (!ParseNumber(text, max, number))
+            return Fail(why, m_name + ": \"" + text + "\" is not a number from 0 to " + std::to_string(max));
+        return true;
+    }
+
+private:
+    const std::vector<std::string>& m_args;
+    size_t m_index = 0;
+    std::string m_name;
+    std::optional<std::string> m_inlineValue;
+};
+
+bool IsSwitch(const std::string& name)
+{
+    return name == "--help" || name == "-h" || name == "--burst" || name == "--verbose" || name == "-v";
+}
+
+}  // namespace
+
+bool BuildCameras(size_t count, const std::vector<CameraLine>& specs, std::vector<SimCamera>* cameras,
+                  std::string* why)
+{
+    std::vector<SimCamera> built;
+    built.reserve(count);
+    for (size_t number = 1; number <= count; ++number)
+        built.push_back(DefaultCamera(number));
+    for (const CameraLine& spec : specs) {
+        if (spec.number > count)
+            return Fail(why, spec.origin + ": camera " + std::to_string(spec.number) + " is beyond --count " +
+                                 std::to_string(count));
+        for (const auto& [key, value] : spec.settings) {
+            std::string reason;
+            if (!ApplyCameraSetting(built[spec.number - 1], key, value, &reason))
+                return Fail(why, spec.origin + ": camera " + std::to_string(spec.number) + ": " + reason);
+        }
+    }
+    *cameras = std::move(built);
+    return true;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out, std::string* why)
+{
+    ProgramOptions options;
+    std::vector<CameraLine> specs;
+    std::optional<uint64_t> count;
+    ArgumentReader reader(args);
+    while (reader.Next()) {
+        const std::string& name = reader.Name();
+        std::string text;
+        uint64_t number = 0;
+        if (IsSwitch(name) && reader.HasInlineValue())
+            return Fail(why, name + " takes no value");
+        if (name == "--help" || name == "-h") {
+            // The rest of the line does not matter once help is asked for.
+            out->help = true;
+            return true;
+        }
+        if (name == "--count") {
+            if (!reader.Number(MAX_CAMERAS, &number, why))
+                return false;
+            count = number;
+        } else if (name == "--camera") {
+            CameraLine spec;
+            std::string reason;
+            if (!reader.Value(&text, why))
+                return false;
+            if (!ParseCameraLine(text, &spec, &reason))
+                return Fail(why, "--camera " + text + ": " + reason);
+            spec.origin = "--camera " + text;
+            specs.push_back(std::move(spec));
+        } else if (name == "--config") {
+            if (!reader.Value(&text, why) || !ReadConfigFile(text, &specs, why))
+                return false;
+        } else if (name == "--reply") {
+            if (!reader.Value(&text, why))
+                return false;
+            if (text == "unicast")
+                options.simulator.replyTo = ReplyDestination::Unicast;
+            else if (text == "broadcast")
+                options.simulator.replyTo = ReplyDestination::Broadcast;
+            else
+                return Fail(why, "--reply: \"" + text + "\" is neither unicast nor broadcast");
+        } else if (name == "--jitter") {
+            if (!reader.Number(60000, &number, why))
+                return false;
+            options.simulator.jitterMs = static_cast<uint32_t>(number);
+        } else if (name == "--pace") {
+            if (!reader.Number(1000000, &number, why))
+                return false;
+            options.simulator.paceMicros = static_cast<uint32_t>(number);
+        } else if (name == "--burst") {
+            options.simulator.burst = true;
+        } else if (name == "--misbehave") {
+            std::string reason;
+            if (!reader.Value(&text, why))
+                return false;
+            if (!ParseMisbehaviour(text, &options.simulator.misbehave, &reason))
+                return Fail(why, "--misbehave: " + reason);
+        } else if (name == "--seconds") {
+            if (!reader.Number(1000000, &number, why))
+                return false;
+            if (number == 0)
+                return Fail(why, "--seconds: give at least 1, or leave it out to run until stopped");
+            options.seconds = static_cast<unsigned>(number);
+        } else if (name == "--port") {
+            if (!reader.Number(65535, &number, why))
+                return false;
+            options.simulator.port = static_cast<uint16_t>(number);
+        } else if (name == "--seed") {
+            if (!reader.Number(UINT32_MAX, &number, why))
+                return false;
+            options.simulator.seed = static_cast<uint32_t>(number);
+        } else if (name == "--verbose" || name == "-v") {
+            options.simulator.verbose = true;
+        } else {
+            return Fail(why, "unknown option \"" + name + "\" (see --help)");
+        }
+    }
+    size_t cameraCount = count.value_or(0);
+    if (!count) {
+        // Without --count, exactly the cameras the --camera options name (at least one).
+        cameraCount = 1;
+        for (const CameraLine& spec : specs)
+            cameraCount = std::max(cameraCount, spec.number);
+        if (cameraCount > MAX_CAMERAS)
+            return Fail(why, "at most " + std::to_string(MAX_CAMERAS) + " cameras");
+    }
+    if (!BuildCameras(cameraCount, specs, &options.cameras, why))
+        return false;
+    *out = std::move(options);
+    return true;
+}
+
+std::string UsageText()
+{
+    return std::string(R"(usage: vistrel-camsim [OPTION...]
+
+Simulated network cameras answering the discovery protocol on UDP port 8600.
+Runs only inside a private network namespace (scripts/netns-run). Prints
+"camsim: N cameras on port P" ("1 camera" for one) on stdout once it
+answers.
+
+  --count N           number of cameras (default: the highest camera named by
+                      --camera or --config, else 1; at most )") +
+           std::to_string(MAX_CAMERAS) + R"()
+  --camera K:SETTINGS change camera K (from 1); SETTINGS is key=value[,key=value...]
+  --config FILE       read SETTINGS from FILE: one "K:key=value,..." per line,
+                      blank lines and lines starting with '#' skipped
+  --reply unicast|broadcast
+                      reply to the requester's address (default), or to
+                      255.255.255.255 at the requester's port
+  --jitter MS         delay each camera's reply by a random 0..MS milliseconds
+  --pace US           least time between two replies (default 100 microseconds)
+  --burst             send every reply at once, in batches, without pacing
+  --misbehave LIST    also answer every search with broken datagrams:
+                      wrong-magic, short, oversize, random, empty, or all
+  --seconds N         exit after N seconds (default: run until SIGINT/SIGTERM)
+  --port P            listen port (default 8600; 0 lets the system choose)
+  --seed N            seed for jitter and random datagrams (default: random)
+  --verbose, -v       one line per request on stderr
+  --help, -h          this text
+
+Keys: )" + std::string(CameraSettingKeys()) +
+           R"(.
+  Defaults for camera K: ip 127.0.1.K (after 254: 127.0.2.x, ...), mask
+  255.0.0.0, gateway and dns1 127.0.0.1, dns2 0.0.0.0, mac 02:56:53:00:HH:LL
+  (HHLL = K), port 80, uid VSIM00000K, name "Camera K", version cycling
+  through one of each family, dhcp no, ddns empty, user admin, password
+  empty, rights yes. Text values that do not fit their field are refused.
+  In SETTINGS, write "\," for a comma and "\\" for a backslash.
+
+Example:
+  vistrel-camsim --count 3 --camera "2:name=Front door,user=root,password=secret,rights=no"
+)";
+}
+
+}  // namespace camsim

@@ -1,0 +1,30 @@
+// The program's options: what to simulate and how, read from argv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "camera_config.h"
+#include "sim_camera.h"
+#include "simulator_options.h"
+
+namespace camsim {
+
+struct ProgramOptions {
+    std::vector<SimCamera> cameras;
+    SimulatorOptions simulator;
+    unsigned seconds = 0;  // 0: until SIGINT or SIGTERM
+    bool help = false;
+};
+
+// args excludes the program name. False with a message for anything wrong,
+// including a value that does not fit its field.
+bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out, std::string* why);
+
+// Builds the cameras: defaults for 1..count, then the --camera settings in order.
+bool BuildCameras(size_t count, const std::vector<CameraLine>& specs, std::vector<SimCamera>* cameras,
+                  std::string* why);
+
+std::string UsageText();
+
+}  // namespace camsim

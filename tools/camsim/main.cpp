@@ -1,0 +1,95 @@
+// vistrel-camsim: simulated cameras for tests and demonstrations of the
+// discovery protocol, confined to a private network namespace.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "camera_simulator.h"
+#include "command_line.h"
+#include "support/private_network.h"
+
+namespace {
+
+// Returns when SIGINT or SIGTERM arrives, or after seconds (0: no limit).
+void WaitForEnd(const sigset_t& signals, unsigned seconds)
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += seconds;
+    for (;;) {
+        if (seconds == 0) {
+            if (sigwaitinfo(&signals, nullptr) >= 0)
+                return;
+            continue;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_nsec += 1000000000;
+            --left.tv_sec;
+        }
+        if (left.tv_sec < 0)
+            return;
+        if (sigtimedwait(&signals, nullptr, &left) >= 0 || errno == EAGAIN)
+            return;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    camsim::ProgramOptions options;
+    std::string why;
+    if (!camsim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &options, &why)) {
+        std::fprintf(stderr, "vistrel-camsim: %s\n", why.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(camsim::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (!vistrel::InPrivateNetwork(&why)) {
+        std::fprintf(stderr,
+                     "vistrel-camsim: refusing to run outside a private network namespace (%s);\n"
+                     "run it through scripts/netns-run\n",
+                     why.c_str());
+        return 1;
+    }
+
+    // Blocked before the simulator's thread exists, so only this thread ever
+    // takes them, and only through sigwait.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    options.simulator.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    const size_t count = options.cameras.size();
+    camsim::CameraSimulator simulator(std::move(options.cameras), options.simulator);
+    if (!simulator.Start(&why)) {
+        std::fprintf(stderr, "vistrel-camsim: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("camsim: %zu camera%s on port %u\n", count, count == 1 ? "" : "s", simulator.Port());
+    std::fflush(stdout);
+
+    WaitForEnd(signals, options.seconds);
+    simulator.Stop();
+
+    const camsim::SimulatorCounters counters = simulator.Counters();
+    std::fprintf(stderr,
+                 "camsim: %llu searches, %llu set requests, %llu ignored, %llu replies and %llu broken datagrams sent\n",
+                 static_cast<unsigned long long>(counters.searches),
+                 static_cast<unsigned long long>(counters.setRequests),
+                 static_cast<unsigned long long>(counters.ignored),
+                 static_cast<unsigned long long>(counters.repliesSent),
+                 static_cast<unsigned long long>(counters.junkSent));
+    return 0;
+}
