@@ -159,7 +159,8 @@ void ReactionTimes()
                 *std::max_element(stopUs.begin(), stopUs.end()));
 }
 
-void Burst()
+// bufferRequest: what the engine asks of the kernel; 0 for its own choice.
+void Burst(int bufferRequest)
 {
     constexpr size_t kCameras = 5000;
     constexpr int kRounds = 5;
@@ -177,6 +178,8 @@ void Burst()
 
     ReplyCounter counter;
     CFindH264Cam engine;
+    if (bufferRequest > 0)
+        engine.SetReceiveBufferRequest(bufferRequest);
     engine.SetBindIPAddr("127.0.0.1");
     engine.OpenListenThread(&ReplyCounter::Notify, &counter);
     double worstShare = 100;
@@ -209,7 +212,9 @@ int main()
         std::fprintf(stderr, "discovery_bench: run it inside a private network (bench/run): %s\n", why.c_str());
         return 1;
     }
-    Burst();
+    Burst(0);
+    // A desktop kernel's default limit (net.core.rmem_max 212992) grants this much.
+    Burst(212992 / 2);
     ReactionTimes();
     IdleCost();
     return 0;

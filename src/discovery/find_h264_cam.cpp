@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "discovery/discovery_codec.h"
+#include "support/datagram_batch.h"
 #include "support/interface_address.h"
 #include "support/trace.h"
 
@@ -18,6 +19,8 @@ namespace {
 // A receive round reads at most this many datagrams from one socket before it
 // looks at the wake-up descriptor again, so a flood cannot delay a stop.
 constexpr int kMaxDatagramsPerRound = 512;
+// Datagrams taken per system call.
+constexpr size_t kBatchSlots = 32;
 
 timeval Millis(int ms)
 {
@@ -59,12 +62,13 @@ uint16_t PortOf(int fd)
     return ntohs(local.sin_port);
 }
 
-void SetReceiveOptions(int fd)
+void SetReceiveOptions(int fd, int bufferBytes)
 {
     const int on = 1;
-    const int bufferBytes = DISCOVERY_RECV_BUFFER_BYTES;
     const timeval recvTimeout = Millis(DISCOVERY_RECV_TIMEOUT_MS);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    // Privileged processes may go past the kernel's limit; others get what it allows.
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
 }
@@ -150,14 +154,14 @@ int CFindH264Cam::InitSocket()
     const timeval sendTimeout = Millis(DISCOVERY_SEND_TIMEOUT_MS);
     setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    SetReceiveOptions(sock);
+    SetReceiveOptions(sock, m_nRecvBufferRequest);
 
     // A socket bound to a unicast address never sees broadcasts, yet a camera
     // in another subnet answers by broadcast to our port: listen for those on a
     // second socket and keep only what arrives on the adapter's interface.
     int sockBroadcast = BoundSocket(in_addr{htonl(INADDR_BROADCAST)}, PortOf(sock));
     if (sockBroadcast >= 0)
-        SetReceiveOptions(sockBroadcast);
+        SetReceiveOptions(sockBroadcast, m_nRecvBufferRequest);
 
     m_addrDest = sockaddr_in{};
     m_addrDest.sin_family = AF_INET;
@@ -281,6 +285,7 @@ int CFindH264Cam::ListenThread(CFindH264Cam* self)
 
 void CFindH264Cam::ReceiveLoop()
 {
+    vistrel::DatagramBatch batch(kBatchSlots, DISCOVERY_RECV_BUFFER_SIZE);
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
@@ -310,9 +315,9 @@ void CFindH264Cam::ReceiveLoop()
                 }
             }
             if (fds[1].revents & (POLLIN | POLLERR))
-                DrainSocket(sock, false, notify, user);
+                DrainSocket(batch, sock, false, notify, user);
             if (count == 3 && (fds[2].revents & (POLLIN | POLLERR)))
-                DrainSocket(sockBroadcast, true, notify, user);
+                DrainSocket(batch, sockBroadcast, true, notify, user);
         }
 
         lock.lock();
@@ -323,53 +328,36 @@ void CFindH264Cam::ReceiveLoop()
     TraceMsg("\n break listen thread");
 }
 
-void CFindH264Cam::DrainSocket(int fd, bool filterInterface, DiscoveryNotify notify, void* user)
+void CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface,
+                               DiscoveryNotify notify, void* user)
 {
-    uint8_t buf[DISCOVERY_RECV_BUFFER_SIZE];
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    for (int i = 0; i < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady; ++i) {
-        sockaddr_in from{};
-        iovec iov{buf, sizeof buf};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+    for (int taken = 0; taken < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady;) {
+        const int n = batch.Receive(fd);
+        if (n == 0)
+            return;
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
             if (errno == EINTR)
                 continue;
             // An ICMP error queued on the socket, for example: report it and go on.
             TraceMsg("\n recvfrom nRet=%d", -1);
-            continue;
+            return;
         }
-        // Longer than the receive buffer: the datagram was cut, so it is
-        // dropped as the socket would have failed the receive.
-        if (msg.msg_flags & MSG_TRUNC) {
-            TraceMsg("\n recvfrom nRet=%d", -1);
-            continue;
-        }
-        // An empty datagram carries nothing; reading it is what matters, as it
-        // would otherwise keep the socket readable forever.
-        if (n == 0)
-            continue;
-        if (filterInterface && m_nIfIndex != 0) {
-            bool fromAdapter = false;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info;
-                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                    fromAdapter = static_cast<unsigned>(info.ipi_ifindex) == m_nIfIndex;
-                }
-            }
-            if (!fromAdapter)
+        taken += n;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+            // Longer than the receive buffer: the datagram was cut, so it is
+            // dropped as the socket would have failed the receive.
+            if (batch.Truncated(i)) {
+                TraceMsg("\n recvfrom nRet=%d", -1);
                 continue;
+            }
+            // An empty datagram carries nothing; reading it is what matters, as
+            // it would otherwise keep the socket readable forever.
+            if (batch.Length(i) == 0)
+                continue;
+            if (filterInterface && m_nIfIndex != 0 && batch.ArrivalInterface(i) != m_nIfIndex)
+                continue;
+            HandleDatagram(batch.Data(i), batch.Length(i), notify, user);
         }
-        HandleDatagram(buf, static_cast<size_t>(n), notify, user);
     }
 }
 

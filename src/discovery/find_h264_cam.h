@@ -15,6 +15,10 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_sender.h"
 
+namespace vistrel {
+class DatagramBatch;
+}
+
 // code 4: a search reply, record is the decoded camera; any other code: a set
 // reply with the camera's result code, record holds its device block only.
 // The record is valid only during the call.
@@ -56,12 +60,16 @@ public:
     uint16_t LocalPort();
     int ReceiveBufferBytes();
     int LastError() const { return m_nLastError.load(); }
+    // The receive buffer asked of the kernel at the next InitSocket; the
+    // benchmarks use it to see how a machine with a small limit fares.
+    void SetReceiveBufferRequest(int bytes) { m_nRecvBufferRequest = bytes; }
 
 private:
     static int ListenThread(CFindH264Cam* self);
     void ReceiveLoop();
     // Reads every datagram waiting on fd (up to a bound, so that a stop is seen).
-    void DrainSocket(int fd, bool filterInterface, DiscoveryNotify notify, void* user);
+    void DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface, DiscoveryNotify notify,
+                     void* user);
     void HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user);
     int SendDatagram(const uint8_t* data, size_t size);
     void WakeReceiver();
@@ -82,6 +90,7 @@ private:
     std::atomic<int> m_bStarted{0};
     std::string m_strBindIP;
     std::atomic<int> m_nLastError{0};
+    int m_nRecvBufferRequest = DISCOVERY_RECV_BUFFER_BYTES;
 
     // Hand-over of the sockets between the thread that opens and closes them
     // and the receive thread that waits on them: the receive thread marks itself
