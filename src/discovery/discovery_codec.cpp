@@ -46,7 +46,8 @@ DecodedReply DecodeReply(const uint8_t* data, size_t count)
     // Only the part of the datagram that a search reply can use matters; the
     // rest of the receive buffer would have stayed zero.
     uint8_t buf[SEARCH_REPLY_SIZE] = {};
-    std::memcpy(buf, data, std::min(count, sizeof buf));
+    if (count > 0)
+        std::memcpy(buf, data, std::min(count, sizeof buf));
 
     DecodedReply reply{ReplyKind::Other, 0, ClearedRecord()};
     if (ReadU16(buf) != DISCOVERY_MAGIC) {
