@@ -82,7 +82,9 @@ CFindH264Cam::CFindH264Cam()
 
 CFindH264Cam::~CFindH264Cam()
 {
-    CloseListenThread();
+    // Owners stop the engine first; this only catches one that did not.
+    if (m_hListenThread.joinable() || m_sock >= 0)
+        CloseListenThread();
     CloseSocket(m_wakeFd);
 }
 

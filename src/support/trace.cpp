@@ -32,13 +32,10 @@ int TraceSocket()
 // rather than making a discovery or upgrade thread wait on it.
 bool DeliverTo(const char* viewer, const void* data, size_t size)
 {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const size_t nameLen = std::strlen(viewer);
-    if (nameLen + 1 > sizeof addr.sun_path)
+    sockaddr_un addr;
+    const socklen_t addrLen = vistrel::TraceViewerAddress(viewer, &addr);
+    if (addrLen == 0)
         return false;
-    std::memcpy(addr.sun_path + 1, viewer, nameLen);  // abstract namespace: leading zero byte
-    const auto addrLen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nameLen);
     if (sendto(TraceSocket(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
                reinterpret_cast<const sockaddr*>(&addr), addrLen) >= 0)
         return true;
@@ -67,6 +64,17 @@ void TraceMsg(const char* format, ...)
 }
 
 namespace vistrel {
+
+unsigned TraceViewerAddress(const char* viewer, sockaddr_un* addr)
+{
+    *addr = sockaddr_un{};
+    addr->sun_family = AF_UNIX;
+    const size_t nameLen = std::strlen(viewer);
+    if (nameLen + 1 > sizeof addr->sun_path)
+        return 0;
+    std::memcpy(addr->sun_path + 1, viewer, nameLen);  // abstract namespace: leading zero byte
+    return static_cast<unsigned>(offsetof(sockaddr_un, sun_path) + 1 + nameLen);
+}
 
 size_t FormatTraceLine(char (&buf)[TRACE_MAX_CHARS + 1], const char* format, ...)
 {

@@ -27,7 +27,13 @@ static_assert(sizeof(TraceDatagramHeader) == 8);
 // reports a failure.
 void TraceMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+struct sockaddr_un;
+
 namespace vistrel {
+
+// The socket address a viewer of that name listens on (abstract namespace);
+// returns its length, 0 when the name is too long.
+unsigned TraceViewerAddress(const char* viewer, sockaddr_un* addr);
 
 // Formats into buf (TRACE_MAX_CHARS + 1 bytes, cleared first) and returns the
 // length of the text, at most TRACE_MAX_CHARS.

@@ -20,10 +20,8 @@ public:
     explicit FakeViewer(const char* name)
     {
         m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + 1, name, std::strlen(name));
-        const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
+        sockaddr_un addr;
+        const socklen_t len = vistrel::TraceViewerAddress(name, &addr);
         EXPECT_EQ(bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), len), 0);
     }
     ~FakeViewer() { close(m_fd); }

@@ -27,10 +27,8 @@ int main(int argc, char** argv)
     }
 
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, name, std::strlen(name));
-    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
+    sockaddr_un addr;
+    const socklen_t len = vistrel::TraceViewerAddress(name, &addr);
     if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
         std::fprintf(stderr, "vistrel-traceview: cannot listen as \"%s\": %s\n", name, std::strerror(errno));
         return 1;
