@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fake_trace_viewer.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/find_h264_cam.h"
 
@@ -271,6 +272,23 @@ TEST_F(EngineTest, FailedSendClosesTheSocketAndTheNextSearchReopensIt)
     EXPECT_EQ(engine.LocalPort(), DISCOVERY_LOCAL_PORT);
     camera.Reply(SearchReply("127.0.1.6", 6));
     EXPECT_EQ(collector.WaitFor(1).size(), 1u);
+}
+
+TEST(EngineTrace, CarriesTheWholeBindAddress)
+{
+    FakeViewer viewer(TRACE_VIEWER_PRIMARY);
+    CFindH264Cam engine;
+    engine.SetBindIPAddr("192.168.100.200");
+    auto line = viewer.NextContaining("SetBindIPAddr");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "\n SetBindIPAddr ip=192.168.100.200");
+
+    engine.SetBindIPAddr("127.0.0.1");
+    ASSERT_EQ(engine.InitSocket(), 1);
+    line = viewer.NextContaining("inet_addr");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "\n inet_addr ip=127.0.0.1, nRandPort=8601");
+    engine.CloseListenThread();
 }
 
 TEST_F(EngineTest, UnparsableBindAddressFailsTheSearch)
