@@ -1,30 +1,55 @@
 #include "cli.h"
 
+#include <iterator>
+
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vistrel-cli COMMAND [OPTIONS]\n"
-    "commands:\n"
-    "  discover [--bind ADDR] [--seconds N] [--json]\n"
-    "      search the LAN for cameras for N seconds (default 5) from the local\n"
-    "      address ADDR (default: the first IPv4 address of the first network\n"
-    "      interface that is not loopback) and list them\n";
+struct Command {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"discover", RunDiscover,
+     "  discover [--bind ADDR] [--seconds N] [--json]\n"
+     "      search the LAN for cameras for N seconds (default 5) from the local\n"
+     "      address ADDR (default: the first IPv4 address of the first network\n"
+     "      interface that is not loopback) and list them\n"},
+    {"status", RunStatus,
+     "  status --ip ADDR [--port N] --user U --password P\n"
+     "      print the camera's firmware version (sys_ver)\n"},
+    {"upgrade", RunUpgrade,
+     "  upgrade --ip ADDR [--port N] --user U --password P\n"
+     "          (--smart --version V [--firmware-server URL] | --system FILE | --webui FILE)\n"
+     "      run one firmware upgrade job and print each status\n"},
+};
+
+void PrintUsage(std::ostream& os)
+{
+    os << "usage: vistrel-cli COMMAND [OPTIONS]\ncommands:\n";
+    for (const Command& command : kCommands)
+        os << command.usage;
+}
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {
-        err << kUsage;
+        PrintUsage(err);
         return CLI_BAD_ARGUMENTS;
     }
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "discover")
-        return RunDiscover(rest, out, err);
+    for (const Command& command : kCommands) {
+        if (args[0] == command.name)
+            return command.run(rest, out, err);
+    }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        out << kUsage;
+        PrintUsage(out);
         return CLI_OK;
     }
-    err << "vistrel-cli: unknown command '" << args[0] << "'\n" << kUsage;
+    err << "vistrel-cli: unknown command '" << args[0] << "'\n";
+    PrintUsage(err);
     return CLI_BAD_ARGUMENTS;
 }

@@ -15,3 +15,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 // vistrel-cli discover [--bind ADDR] [--seconds N] [--json]
 int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// vistrel-cli status --ip ADDR [--port N] --user U --password P
+int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// vistrel-cli upgrade --ip ADDR [--port N] --user U --password P (--smart ... | --system FILE | --webui FILE)
+int RunUpgrade(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
