@@ -1,0 +1,211 @@
+#include "app/camera_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/utf8_text.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Leading sign and digits of a trimmed text, 0 when there are none.
+long LeadingNumber(std::string_view text)
+{
+    text = Trimmed(text);
+    long value = 0;
+    bool negative = false;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i)
+        value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+std::string NameText(const DeviceRecord& record)
+{
+    return vistrel::ValidUtf8(FieldText(record.szName));
+}
+
+bool SameCamera(const DeviceRecord& a, const DeviceRecord& b)
+{
+    return std::memcmp(a.byMac, b.byMac, sizeof a.byMac) == 0 && FieldText(a.szIP) == FieldText(b.szIP);
+}
+
+}  // namespace
+
+std::string CameraKey(const DeviceRecord& record)
+{
+    std::string key(reinterpret_cast<const char*>(record.byMac), sizeof record.byMac);
+    key += FieldText(record.szIP);
+    return key;
+}
+
+CCameraTable::CCameraTable(ICameraList& list, ICameraTableOwner& owner)
+    : m_list(list), m_owner(owner), m_curDevice(ClearedRecord())
+{
+}
+
+void CCameraTable::CountChanged()
+{
+    const int count = m_list.RowCount();
+    m_owner.UpdateCountLabel(count);
+    if (count == 0)
+        ClearSelection();
+}
+
+void CCameraTable::RebuildIndex()
+{
+    m_index.clear();
+    m_index.reserve(m_vecDevice.size());
+    for (size_t i = 0; i < m_vecDevice.size(); ++i)
+        m_index.emplace(CameraKey(m_vecDevice[i]), i);
+}
+
+void CCameraTable::AddOrUpdateDevice(const DeviceRecord& record)
+{
+    if (m_bTableBusy)
+        return;  // dropped; the camera's next reply brings it again
+    m_bTableBusy = 1;
+    {
+        std::lock_guard lock(m_changeLock);
+        const auto [found, added] = m_index.emplace(CameraKey(record), m_vecDevice.size());
+        if (!added) {
+            // Its row is brought up to date by the next refresh.
+            m_vecDevice[found->second] = record;
+        } else {
+            m_vecDevice.push_back(record);
+            InsertDeviceRow(m_list.RowCount(), record);
+        }
+    }
+    CountChanged();
+    m_bTableBusy = 0;
+}
+
+void CCameraTable::InsertDeviceRow(int row, const DeviceRecord& record)
+{
+    char port[16];
+    std::snprintf(port, sizeof port, "%d", record.nHttpPort);
+    m_list.InsertRow(row, std::string(ModeText(record.nFamily)), row);
+    m_list.SetCellText(row, 1, NameText(record));
+    m_list.SetCellText(row, 2, std::string(FieldText(record.szIP)));
+    m_list.SetCellText(row, 3, port);
+}
+
+int CCameraTable::RowMatchesDevice(int row, const DeviceRecord& record)
+{
+    const std::string name = NameText(record);
+    return Trimmed(m_list.CellText(row, 1)) == Trimmed(name) &&
+           Trimmed(m_list.CellText(row, 2)) == Trimmed(FieldText(record.szIP)) &&
+           LeadingNumber(m_list.CellText(row, 3)) == record.nHttpPort;
+}
+
+int CCameraTable::IsCurrentDevice(const DeviceRecord& record) const
+{
+    return SameCamera(m_curDevice, record);
+}
+
+void CCameraTable::RefreshTable()
+{
+    if (m_bTableBusy)
+        return;
+    m_bTableBusy = 1;
+    {
+        std::lock_guard lock(m_changeLock);
+        // Entries that stay are moved down over the ones that leave, in one
+        // pass; the list sees the same row operations, in the same order, as if
+        // each leaving entry were erased on the spot.
+        int rows = m_list.RowCount();
+        size_t kept = 0;
+        for (size_t i = 0; i < m_vecDevice.size(); ++i) {
+            DeviceRecord entry = m_vecDevice[i];
+            const int row = static_cast<int>(kept);
+            if (!entry.bSeen) {
+                if (IsCurrentDevice(entry))
+                    ClearSelection();
+                m_list.DeleteRow(row);
+                if (m_nSelected > row)
+                    --m_nSelected;  // it still designates the same camera
+                rows = m_list.RowCount();
+                continue;
+            }
+            if (row < rows && !RowMatchesDevice(row, entry)) {
+                m_list.DeleteRow(row);
+                InsertDeviceRow(row, entry);
+            }
+            entry.bSeen = 0;
+            m_vecDevice[kept++] = entry;
+        }
+        m_vecDevice.resize(kept);
+        RebuildIndex();
+    }
+    CountChanged();
+    m_bTableBusy = 0;
+}
+
+void CCameraTable::OnListClick()
+{
+    const int row = m_list.FirstSelectedRow();
+    if (row >= 0 && static_cast<size_t>(row) < m_vecDevice.size()) {
+        m_nSelected = row;
+        m_curDevice = m_vecDevice[static_cast<size_t>(row)];
+        m_owner.ShowDevice(&m_curDevice);
+    } else {
+        m_nSelected = -1;
+        m_curDevice = ClearedRecord();
+        m_owner.ShowDevice(nullptr);
+    }
+}
+
+void CCameraTable::ClearSelection()
+{
+    m_nSelected = -1;
+    m_owner.ShowDevice(nullptr);
+}
+
+void CCameraTable::ResetTable()
+{
+    m_nSelected = -1;
+    m_list.DeleteAllRows();
+    m_curDevice = ClearedRecord();
+    {
+        std::lock_guard lock(m_changeLock);
+        m_vecDevice.clear();
+        m_index.clear();
+    }
+    m_owner.UpdateCountLabel(0);
+    m_owner.ShowDevice(nullptr);
+}
+
+int CCameraTable::FindCameraByMac(const std::string& mac, std::string& ip, uint16_t& port)
+{
+    // Being changed (on this thread or another): the caller tries again at
+    // its next tick. The flag answers for this thread, the lock for others.
+    if (m_bTableBusy)
+        return 0;
+    std::unique_lock lock(m_changeLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return 0;
+    const std::string_view wanted = Trimmed(mac);
+    for (const DeviceRecord& entry : m_vecDevice) {
+        if (MacText(entry) == wanted) {
+            ip = std::string(Trimmed(FieldText(entry.szIP)));
+            port = entry.nHttpPort;
+            return 1;
+        }
+    }
+    return 0;
+}

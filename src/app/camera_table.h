@@ -1,0 +1,80 @@
+// The main window's memory of the cameras found: one record per camera, in
+// the order of the list's rows. It merges search replies (a camera is its MAC
+// together with its IP address), ages out cameras that stopped answering,
+// rewrites only rows that changed, follows the selected camera, and tells the
+// upgrade windows where a camera with a given MAC is now.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/camera_list.h"
+#include "discovery/device_record.h"
+
+class CCameraTable {
+public:
+    CCameraTable(ICameraList& list, ICameraTableOwner& owner);
+    CCameraTable(const CCameraTable&) = delete;
+    CCameraTable& operator=(const CCameraTable&) = delete;
+
+    // Interface thread only, like everything but FindCameraByMac.
+    void AddOrUpdateDevice(const DeviceRecord& record);
+    void RefreshTable();
+    void OnListClick();
+    void ClearSelection();
+    void ResetTable();
+
+    // Any thread. 1 with the camera's address and port, 0 when no camera has
+    // that MAC text or when the table is being changed right now.
+    int FindCameraByMac(const std::string& mac, std::string& ip, uint16_t& port);
+
+    void InsertDeviceRow(int row, const DeviceRecord& record);
+    int RowMatchesDevice(int row, const DeviceRecord& record);
+    int IsCurrentDevice(const DeviceRecord& record) const;
+
+    // What the commands read.
+    const std::vector<DeviceRecord>& Devices() const { return m_vecDevice; }
+    int Selected() const { return m_nSelected; }
+    const DeviceRecord& CurrentDevice() const { return m_curDevice; }
+    bool Busy() const { return m_bTableBusy != 0; }
+
+    // Runs read(devices) with the table marked busy, unless it already is
+    // (then false and nothing runs). For work that must see one state of the table.
+    template <class Read>
+    bool ReadExclusively(Read read)
+    {
+        if (m_bTableBusy)
+            return false;
+        m_bTableBusy = 1;
+        read(static_cast<const std::vector<DeviceRecord>&>(m_vecDevice));
+        m_bTableBusy = 0;
+        return true;
+    }
+
+private:
+    void CountChanged();
+    void RebuildIndex();
+
+    ICameraList& m_list;
+    ICameraTableOwner& m_owner;
+
+    std::vector<DeviceRecord> m_vecDevice;
+    DeviceRecord m_curDevice;
+    int m_nSelected = -1;
+    // Set while a table operation runs; atomic because lookups from other
+    // threads read it too.
+    std::atomic<int> m_bTableBusy{0};
+
+    // MAC bytes and address text -> entry: merging a reply costs the same with
+    // five cameras or five thousand.
+    std::unordered_map<std::string, size_t> m_index;
+    // Held while the table changes; lookups from other threads only try it.
+    std::mutex m_changeLock;
+};
+
+// The table's key of a camera: its six MAC bytes and its address text.
+std::string CameraKey(const DeviceRecord& record);

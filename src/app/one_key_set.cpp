@@ -1,0 +1,83 @@
+#include "app/one_key_set.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Like atoi on a trimmed part: leading sign and digits, 0 when none, clamped.
+int PartNumber(std::string_view part)
+{
+    while (!part.empty() && IsBlank(part.front()))
+        part.remove_prefix(1);
+    size_t i = 0;
+    bool negative = false;
+    if (i < part.size() && (part[i] == '+' || part[i] == '-'))
+        negative = part[i++] == '-';
+    long long value = 0;
+    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) {
+        if (value < 10000000000LL)
+            value = value * 10 + (part[i] - '0');
+    }
+    value = negative ? -value : value;
+    if (value > 2147483647LL)
+        return 2147483647;
+    if (value < -2147483648LL)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::array<int, 4> ParseIPv4(std::string_view text)
+{
+    std::array<int, 4> parts = {-1, -1, -1, -1};
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t dot = text.find('.', start);
+        if (dot == std::string_view::npos)
+            return parts;
+        parts[static_cast<size_t>(i)] = PartNumber(text.substr(start, dot - start));
+        start = dot + 1;
+    }
+    parts[3] = PartNumber(text.substr(start));
+    return parts;
+}
+
+std::string OneKeySetAddress(std::string_view computerIp, std::string_view cameraIp)
+{
+    const auto p = ParseIPv4(computerIp);
+    const auto c = ParseIPv4(cameraIp);
+    int last = c[3];
+    if (c[3] == p[3]) {
+        last = c[3] + 1;
+        if (last > 255)
+            last = 188;
+    }
+    char address[64];
+    std::snprintf(address, sizeof address, "%d.%d.%d.%d", p[0], p[1], p[2], last);
+    return address;
+}
+
+NetConfig OneKeySetConfig(const AdapterInfo& adapter, const DeviceRecord& camera)
+{
+    return {OneKeySetAddress(adapter.strIP, FieldText(camera.szIP)), adapter.strMask, adapter.strGateway,
+            adapter.strDns1, adapter.strDns2};
+}
+
+bool ApplyOneKeySet(DeviceRecord& record, const NetConfig& config, std::string_view account,
+                    std::string_view password)
+{
+    DeviceRecord changed = record;
+    if (!PutField(changed.szAccount, account) || !PutField(changed.szPassword, password) ||
+        !PutField(changed.szIP, config.ip) || !PutField(changed.szMask, config.mask) ||
+        !PutField(changed.szGateway, config.gateway) || !PutField(changed.szDns1, config.dns1) ||
+        !PutField(changed.szDns2, config.dns2))
+        return false;
+    record = changed;
+    return true;
+}

@@ -1,0 +1,45 @@
+// The pure rules behind the main window's commands: reading an address into
+// numbers, the address One Key Set gives a camera, storing texts into a record
+// for a set request, and the lines of the exported camera list.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "discovery/device_record.h"
+#include "netcard/adapter_info.h"
+
+// The four numbers of a dotted address; a part that is missing, and every
+// part after it, is -1. Each part is trimmed and read like the C library's atoi.
+std::array<int, 4> ParseIPv4(std::string_view text);
+
+// The address One Key Set proposes: the computer's first three numbers and the
+// camera's last one, moved on by one when it collides with the computer's
+// (188 when that passes 255).
+std::string OneKeySetAddress(std::string_view computerIp, std::string_view cameraIp);
+
+// What One Key Set proposes for a camera on the computer's network.
+struct NetConfig {
+    std::string ip;
+    std::string mask;
+    std::string gateway;
+    std::string dns1;
+    std::string dns2;
+};
+NetConfig OneKeySetConfig(const AdapterInfo& adapter, const DeviceRecord& camera);
+
+// Clears the field and stores the text with its terminator. A text that does
+// not fit is refused (false, field unchanged): a cut value would configure the
+// camera wrongly.
+template <size_t N>
+bool PutField(char (&field)[N], std::string_view text)
+{
+    return PutFieldText(field, text);
+}
+
+// Stores account, password and the proposed settings into a copy of the
+// camera's record; everything else stays as the camera sent it. False (and
+// the record unchanged) when a value does not fit its field.
+bool ApplyOneKeySet(DeviceRecord& record, const NetConfig& config, std::string_view account,
+                    std::string_view password);

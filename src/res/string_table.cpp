@@ -1,0 +1,311 @@
+// One line per text, in index order; the comment gives the resource identifier.
+#include "res/string_table.h"
+
+#define SUPPORT_LINE "Technical support: support@vistrel.example"
+
+const StringTable kStringsEnglish = {
+    "About Vistrel(&A)...",  // 101
+    "Current Computer",
+    "Network Adapter:",
+    "IP:",
+    "Sub Mask:",  // 105
+    "Gateway:",
+    "Primary DNS:",
+    "Secondary DNS:",
+    "Cameras",
+    "Camera Information",  // 110
+    "Mode",
+    "Name",
+    "IP",
+    "Port",
+    "Count:",  // 115
+    "Export",
+    "Prompt",
+    "No network card information",
+    "Initial failure of local area network search",
+    "Update the initial failure of the thread",  // 120
+    "Initial search for socket failure",
+    "Search send failure, please check the network connection.",
+    "Set success",
+    "ERROR Incorrect username or password",
+    "Lack of user rights  Lack",  // 125
+    "Find",
+    "One Key Set",
+    "Apply",
+    "Close",
+    "General",  // 130
+    "Others",
+    "Name:",
+    "HTTP Port:",
+    "Network:",
+    "IP:",  // 135
+    "Sub Mask:",
+    "Gateway:",
+    "Primary DNS:",
+    "Secondary DNS:",
+    "Inner access:",  // 140
+    "Open",
+    "Custom",
+    "Auto",
+    "Version:",
+    "MAC:",  // 145
+    "DDNS Password:",
+    "UID:",
+    "Manual Upgrade",
+    "Fixed IP",
+    "Dynamic IP",  // 150
+    "The network is not \"Fixed IP\", this operation could not be done.",
+    "Sure to configurate IP Camera according to current computer configuration?",
+    "Validate Authentication",
+    "Account:",
+    "Password:",  // 155
+    "OK",
+    "Cancel",
+    "IP Camera Finder",
+    "About",
+    "Smart Upgrade",  // 160
+    "Upgrade Firmware",
+    "Web UI Firmware",
+    "System Firmware",
+    "File:",
+    "Upgrade",  // 165
+    "Exit",
+    "Open",
+    "No upgrade file is selected",
+    "Unable to connect to the camera",
+    "Upgrade Web UI Firmware...",  // 170
+    "Web UI Firmware upgrade to complete reboot...",
+    "Web UI Firmware upgrade failed",
+    "Upgrade System Firmware...",
+    "System Firmware upgrade to complete reboot...",
+    "System Firmware upgrade failed",  // 175
+    "This upgrade is completed",
+    "Other upgrades, error codes",
+    "Smart upgrading refers to the automatic upgrading of system firmware. System firmware is the basic function "
+    "of network camera to realize system level firmware package. Upgrading has certain risk. If it is unknown, "
+    "please contact with company's technical support. " SUPPORT_LINE,
+    "The default account number of the camera is admin and the password is 413627. If it has been modified, please "
+    "enter the account and password before the upgrade. Click the \"Upgrade Firmware\" button to complete the search "
+    "and update of the latest firmware version.",
+    "Camera Account:",  // 180
+    "Camera Password:",
+    "Upgrade Firmware",
+    "Operation Log",
+    "The device is connected to normal",
+    "The current device firmware version is",  // 185
+    "The latest device firmware version is",
+    "Failure to read the latest firmware version",
+    "Begin upgrade...",
+    "Cancel the upgrade",
+    "The device is the latest firmware, Please confirm whether to continue the upgrade?",  // 190
+    "Update file selection error",
+    "Set",
+    "Set UID:",
+    "Set the UID successfully, please restart the device.",
+    "Failed to set UID",  // 195
+    "UID cannot be empty",
+    "The UID format is incorrect. Please re-enter.",
+};
+
+const StringTable kStringsChinese = {
+    "About Vistrel(&A)...",  // 101
+    "当前计算机",
+    "网络适配器:",
+    "IP地址:",
+    "子网掩码:",  // 105
+    "网关:",
+    "首选DNS:",
+    "备用DNS:",
+    "摄像机",
+    "摄像机信息",  // 110
+    "模式",
+    "名称",
+    "IP地址",
+    "端口",
+    "共有摄像机:",  // 115
+    "导出",
+    "提示",
+    "没有网卡信息",
+    "局域网搜索初始化失败",
+    "更新线程初始化失败",  // 120
+    "搜索套接字初始化失败",
+    "搜索请求发送失败，请检查网络连接。",
+    "设置成功",
+    "错误：用户名或密码不正确",
+    "用户权限不足",  // 125
+    "搜索",
+    "一键设置",
+    "应用",
+    "关闭",
+    "常规",  // 130
+    "其他",
+    "名称:",
+    "HTTP端口:",
+    "网络:",
+    "IP地址:",  // 135
+    "子网掩码:",
+    "网关:",
+    "首选DNS:",
+    "备用DNS:",
+    "内网访问:",  // 140
+    "打开",
+    "自定义",
+    "自动",
+    "版本:",
+    "MAC地址:",  // 145
+    "DDNS密码:",
+    "UID:",
+    "手动升级",
+    "固定IP地址 (静态IP)",
+    "自动获取IP地址 (动态IP)",  // 150
+    "当前连网方式不是\"固定IP地址 (静态IP)\", 不能使用一键设置功能.",
+    "确定要按照当前计算机的网络配置设置网络摄像机吗？",
+    "权限",
+    "账号:",
+    "密码:",  // 155
+    "确定",
+    "取消",
+    "网络摄像机查找器",
+    "关于",
+    "智能升级",  // 160
+    "请选择升级软件",
+    "应用固件",
+    "系统固件",
+    "文件:",
+    "升级",  // 165
+    "退出",
+    "打开",
+    "未选择升级文件",
+    "无法连接到摄像机",
+    "正在升级应用固件...",  // 170
+    "应用固件升级完成，正在重启...",
+    "应用固件升级失败",
+    "正在升级系统固件...",
+    "系统固件升级完成，正在重启...",
+    "系统固件升级失败",  // 175
+    "本次升级已完成",
+    "其他升级错误，错误码",
+    "智能升级是指自动升级系统固件。系统固件是网络摄像机实现系统级功能的基础固件包。升级存在一定风险，"
+    "如有不明之处，请联系公司技术支持。 " SUPPORT_LINE,
+    "摄像机的默认账号为admin，密码为413627。如已修改，请在升级前输入账号和密码。点击“升级固件”按钮，"
+    "完成最新固件版本的查询和更新。",
+    "摄像机账号:",  // 180
+    "摄像机密码:",
+    "升级固件",
+    "操作日志",
+    "设备连接正常",
+    "当前设备固件版本为",  // 185
+    "最新设备固件版本为",
+    "读取最新固件版本失败",
+    "开始升级...",
+    "取消升级",
+    "设备已是最新固件，是否确认继续升级？",  // 190
+    "升级文件选择错误",
+    "设置",
+    "设置UID:",
+    "UID设置成功，请重启设备。",
+    "UID设置失败",  // 195
+    "UID不能为空",
+    "UID格式不正确，请重新输入。",
+};
+
+const StringTable kStringsJapanese = {
+    "ソフトウェア情報",  // 101
+    "このコンピューター",
+    "ネットワークアダプター:",
+    "IPアドレス:",
+    "サブネットマスク:",  // 105
+    "ゲートウェイ:",
+    "優先DNS:",
+    "代替DNS:",
+    "カメラ",
+    "カメラ情報",  // 110
+    "モード",
+    "名前",
+    "IPアドレス",
+    "ポート",
+    "台数",  // 115
+    "エクスポート",
+    "エラー",
+    "ネットワークカードの情報がありません",
+    "LAN検索の初期化に失敗しました",
+    "更新スレッドの初期化に失敗しました",  // 120
+    "検索ソケットの初期化に失敗しました",
+    "検索要求を送信できませんでした。ネットワーク接続を確認してください。",
+    "設定しました",
+    "エラー：ユーザー名またはパスワードが正しくありません",
+    "ユーザー権限が不足しています",  // 125
+    "検索",
+    "One Key Set",
+    "適用",
+    "閉じる",
+    "一般",  // 130
+    "その他",
+    "名前:",
+    "HTTPポート:",
+    "ネットワーク:",
+    "IPアドレス:",  // 135
+    "サブネットマスク:",
+    "ゲートウェイ:",
+    "優先DNS:",
+    "代替DNS:",
+    "内部アクセス:",  // 140
+    "開く",
+    "カスタム",
+    "自動",
+    "バージョン:",
+    "MACアドレス:",  // 145
+    "DDNSパスワード:",
+    "UID:",
+    "手動アップグレード",
+    "固定IP",
+    "DHCP",  // 150
+    "カメラが固定IPアドレスではないため設定をおこなえません。",
+    "現在のコンピューターのネットワーク設定に合わせてIPカメラを設定しますか？",
+    "利用者識別",
+    "アカウント:",
+    "パスワード:",  // 155
+    "OK",
+    "キャンセル",
+    "IPカメラファインダー",
+    "About",
+    "スマートアップグレード",  // 160
+    "ファームウェアをアップグレード",
+    "Web UIファームウェア",
+    "システムファームウェア",
+    "ファイル:",
+    "アップグレード",  // 165
+    "閉じる",
+    "開く",
+    "アップグレードファイルが選択されていません",
+    "カメラに接続できません",
+    "Web UIファームウェアをアップグレードしています...",  // 170
+    "Web UIファームウェアのアップグレードが完了しました。再起動しています...",
+    "Web UIファームウェアのアップグレードに失敗しました",
+    "システムファームウェアをアップグレードしています...",
+    "システムファームウェアのアップグレードが完了しました。再起動しています...",
+    "システムファームウェアのアップグレードに失敗しました",  // 175
+    "アップグレードが完了しました",
+    "その他のアップグレードエラー、エラーコード",
+    "スマートアップグレードとは、システムファームウェアを自動的にアップグレードすることです。",
+    "カメラの初期アカウントはadmin、パスワードは413627です。変更している場合は、アップグレードの前に"
+    "アカウントとパスワードを入力してください。",
+    "カメラのアカウント:",  // 180
+    "カメラのパスワード:",
+    "アップグレード開始",
+    "操作ログ",
+    "デバイスに正常に接続しました",
+    "現在のデバイスのファームウェアバージョン:",  // 185
+    "最新のデバイスのファームウェアバージョン:",
+    "最新のファームウェアバージョンを取得できませんでした",
+    "アップグレードを開始します...",
+    "アップグレードを中止しました",
+    "デバイスのファームウェアは最新です。アップグレードを続行しますか？",  // 190
+    "アップグレードファイルの選択が正しくありません",
+    "設定",
+    "UIDの設定:",
+    "UIDを設定しました。デバイスを再起動してください。",
+    "UIDを設定できませんでした",  // 195
+    "UIDを入力してください",
+    "UIDの形式が正しくありません。もう一度入力してください。",
+};

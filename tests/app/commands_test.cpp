@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/export_list.h"
+#include "app/one_key_set.h"
+
+namespace {
+
+TEST(ParseIPv4, ReadsFourPartsAndMarksMissingOnes)
+{
+    struct Case {
+        const char* text;
+        std::array<int, 4> parts;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", {192, 168, 1, 20}},
+        {" 10 . 0 .0. 5 ", {10, 0, 0, 5}},
+        {"10.0.0", {10, 0, -1, -1}},
+        {"10", {-1, -1, -1, -1}},
+        {"", {-1, -1, -1, -1}},
+        {"1..3.4", {1, 0, 3, 4}},
+        {"a.b.c.d", {0, 0, 0, 0}},
+        {"1.2.3.4.5", {1, 2, 3, 4}},
+        {"-1.2.3.99999999999", {-1, 2, 3, 2147483647}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseIPv4(c.text), c.parts) << c.text;
+}
+
+TEST(OneKeySet, KeepsTheCamerasLastNumberUnlessItCollides)
+{
+    struct Case {
+        const char* computer;
+        const char* camera;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"10.0.0.5", "192.168.1.20", "10.0.0.20"},
+        {"192.168.0.5", "192.168.1.5", "192.168.0.6"},
+        {"192.168.0.255", "192.168.1.255", "192.168.0.188"},
+        {"172.16.4.9", "172.16.4.9", "172.16.4.10"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OneKeySetAddress(c.computer, c.camera), c.proposed) << c.computer << " " << c.camera;
+}
+
+TEST(OneKeySet, SendsTheComputersNetworkAndKeepsEveryOtherByte)
+{
+    AdapterInfo adapter;
+    adapter.strIP = "10.0.0.5";
+    adapter.strMask = "255.0.0.0";
+    adapter.strGateway = "10.0.0.1";
+    adapter.strDns1 = "10.0.0.1";
+    DeviceRecord camera = ClearedRecord();
+    PutFieldText(camera.szIP, "192.168.1.20");
+    PutFieldText(camera.szDns2, "8.8.4.4");
+    PutFieldText(camera.szName, "Lobby");
+    camera.nHttpPort = 8080;
+    camera.byReserved1 = 0x5A;
+    std::memset(camera.byReserved2, 0xA5, sizeof camera.byReserved2);
+
+    const NetConfig config = OneKeySetConfig(adapter, camera);
+    DeviceRecord request = camera;
+    ASSERT_TRUE(ApplyOneKeySet(request, config, "admin", "pa&ss #1"));
+    EXPECT_EQ(FieldText(request.szIP), "10.0.0.20");
+    EXPECT_EQ(FieldText(request.szMask), "255.0.0.0");
+    EXPECT_EQ(FieldText(request.szGateway), "10.0.0.1");
+    EXPECT_EQ(FieldText(request.szDns1), "10.0.0.1");
+    EXPECT_EQ(FieldText(request.szDns2), "") << "an empty adapter value is sent empty";
+    EXPECT_EQ(FieldText(request.szAccount), "admin");
+    EXPECT_EQ(FieldText(request.szPassword), "pa&ss #1");
+    EXPECT_EQ(FieldText(request.szName), "Lobby");
+    EXPECT_EQ(request.nHttpPort, 8080);
+    EXPECT_EQ(std::memcmp(&request.byReserved1, &camera.byReserved1, 24), 0);
+}
+
+TEST(OneKeySet, RefusesValuesThatDoNotFitRatherThanCuttingThem)
+{
+    DeviceRecord camera = ClearedRecord();
+    PutFieldText(camera.szIP, "192.168.1.20");
+    const DeviceRecord before = camera;
+    const NetConfig config{"10.0.0.20", "255.0.0.0", "", "", ""};
+    EXPECT_FALSE(ApplyOneKeySet(camera, config, "admin", std::string(32, 'p')));
+    EXPECT_FALSE(ApplyOneKeySet(camera, NetConfig{"100.100.100.1000", "", "", "", ""}, "admin", ""));
+    EXPECT_EQ(std::memcmp(&camera, &before, sizeof camera), 0);
+    EXPECT_TRUE(ApplyOneKeySet(camera, config, "admin", std::string(31, 'p')));
+}
+
+DeviceRecord ExportCamera(uint8_t macLast, const char* ip, const char* name, uint16_t port, const char* version)
+{
+    DeviceRecord r = ClearedRecord();
+    r.byMac[5] = macLast;
+    PutFieldText(r.szIP, ip);
+    PutFieldText(r.szName, name);
+    PutFieldText(r.szVersion, version);
+    r.nFamily = ClassifyFamily(version);
+    r.nHttpPort = port;
+    return r;
+}
+
+TEST(ExportList, WritesOneFixedWidthLinePerCameraWithCrLf)
+{
+    const std::vector<DeviceRecord> cameras = {ExportCamera(1, "192.168.1.10", "Gate", 80, "48.53.210.12"),
+                                               ExportCamera(2, "192.168.1.11", "北门", 8080, "48.10.40.1")};
+    const std::string path = testing::TempDir() + "ipcam.txt";
+    ASSERT_TRUE(WriteExportFile(path, cameras));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string expected =
+        "1       C       Gate                192.168.1.10        80      00:00:00:00:00:01   \r\n"
+        "2       Other   北门                  192.168.1.11        8080    00:00:00:00:00:02   \r\n";
+    EXPECT_EQ(content.str(), expected);
+    std::remove(path.c_str());
+}
+
+TEST(ExportList, LongTextsAreNotCutAndBadBytesAreReplaced)
+{
+    const DeviceRecord camera = ExportCamera(3, "10.0.0.3", "A name longer than twenty \xff", 80, "1");
+    EXPECT_EQ(ExportLine(12, camera),
+              "12      Other   A name longer than twenty \xEF\xBF\xBD" "10.0.0.3            80      "
+              "00:00:00:00:00:03   \r\n");
+}
+
+TEST(ExportList, UnwritablePathFails)
+{
+    EXPECT_FALSE(WriteExportFile("/nonexistent-dir/ipcam.txt", {}));
+}
+
+}  // namespace
