@@ -176,6 +176,11 @@ bool LinuxAdapterReader::ReadAdapters(std::vector<AdapterDetail>& adapters)
 
     const auto gateways = ParseRouteGateways(ReadFile("/proc/net/route"));
     for (auto& [name, detail] : byName) {
+        // Linux keeps many interfaces with no IPv4 at all (tunnels, traffic
+        // shapers, radios switched off); they are not IPv4 adapters and
+        // discovery could not bind to them.
+        if (detail.ipv4.empty())
+            continue;
         detail.index = if_nametoindex(name.c_str());
         detail.description = Describe(name, detail.index);
         if (const auto found = gateways.find(name); found != gateways.end())

@@ -2,7 +2,8 @@
 //
 // Addresses, masks and hardware addresses come from getifaddrs, which answers
 // for the caller's own network namespace (sysfs may show another one), in the
-// order of the interface index. Gateways are the default routes of
+// order of the interface index; interfaces without an IPv4 address are not
+// IPv4 adapters and are left out, as loopback is. Gateways are the default routes of
 // /proc/net/route, lowest metric first. The description is the interface name
 // with the device's vendor and model from udev's hardware database, or its
 // driver, when the system knows them. DNS servers are taken per link where the

@@ -1,8 +1,12 @@
-// vistrel-cli discover against simulated cameras, inside the private network.
+// vistrel-cli discover and adapters, inside the private network (discover
+// against simulated cameras).
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +102,67 @@ TEST_F(CliDiscoverTest, TextOutputHasOneLinePerCamera)
     EXPECT_NE(got[1].find(MacText(camsim::DefaultCamera(2).record)), std::string::npos) << got[1];
 }
 
+TEST_F(CliDiscoverTest, ExportWritesTheListInTheExportFormat)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    const std::string path = testing::TempDir() + "cli-ipcam.txt";
+    const CliRun run = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1", "--export", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string expected = "1       C       Camera 1            127.0.1.1           80      02:56:53:00:00:01   \r\n"
+                                 "2       T       Camera 2            127.0.1.2           80      02:56:53:00:00:02   \r\n";
+    EXPECT_EQ(content.str(), expected);
+    std::remove(path.c_str());
+}
+
+TEST_F(CliDiscoverTest, ExportToAnUnwritablePlaceFailsWithExitCode1)
+{
+    StartCameras({camsim::DefaultCamera(1)});
+    const CliRun run =
+        RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1", "--export", "/nonexistent-dir/ipcam.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write the camera list to /nonexistent-dir/ipcam.txt"), std::string::npos)
+        << run.err;
+}
+
+// The private network has only loopback until the test adds a pair of
+// virtual adapters.
+TEST(CliAdapters, ListsAdaptersAsThePanelShowsThemOrAsJson)
+{
+    CliRun run = RunTool({"adapters"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("No network card information"), std::string::npos) << run.err;
+    run = RunTool({"adapters", "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "[]\n");
+
+    ASSERT_EQ(std::system("ip link add vst-e type veth peer name vst-f && ip link set vst-e address 02:00:00:00:00:0e && "
+                          "ip addr add 198.51.100.30/24 dev vst-e && ip link set vst-e up && "
+                          "ip route add default via 198.51.100.1 dev vst-e"),
+              0);
+    run = RunTool({"adapters"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Network Adapter: vst-e", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nIP: 198.51.100.30\nSub Mask: 255.255.255.0\nGateway: 198.51.100.1\n"), std::string::npos)
+        << run.out;
+
+    run = RunTool({"adapters", "--json"});
+    ASSERT_EQ(run.exitCode, 0);
+    Json::Value list;
+    std::istringstream in(run.out);
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &list, &errors)) << errors;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["mac"].asString(), "02000000000E");
+    EXPECT_EQ(list[0]["ip"].asString(), "198.51.100.30");
+    EXPECT_EQ(list[0]["gateway"].asString(), "198.51.100.1");
+    for (const char* key : {"description", "mask", "dns1", "dns2"})
+        EXPECT_TRUE(list[0][key].isString()) << key;
+    std::system("ip link del vst-e");
+}
+
 TEST(CliDiscover, AnAddressThatCannotBeBoundFailsWithExitCode1)
 {
     const CliRun run = RunTool({"discover", "--bind", "10.99.99.99", "--seconds", "2"});
@@ -119,6 +184,8 @@ TEST(CliArguments, BadArgumentsFailWithExitCode2AndAMessage)
         {"discover", "--bind", "192.168.1"},
         {"discover", "--bind", "camera.local"},
         {"discover", "--verbose"},
+        {"discover", "--export"},
+        {"adapters", "--all"},
     };
     for (const auto& args : cases) {
         const CliRun run = RunTool(args);

@@ -12,10 +12,14 @@ struct Command {
 
 const Command kCommands[] = {
     {"discover", RunDiscover,
-     "  discover [--bind ADDR] [--seconds N] [--json]\n"
+     "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE]\n"
      "      search the LAN for cameras for N seconds (default 5) from the local\n"
      "      address ADDR (default: the first IPv4 address of the first network\n"
-     "      interface that is not loopback) and list them\n"},
+     "      interface that is not loopback) and list them; --export also writes\n"
+     "      the list to FILE in the program's export format\n"},
+    {"adapters", RunAdapters,
+     "  adapters [--json]\n"
+     "      list this computer's network adapters as the main window shows them\n"},
     {"status", RunStatus,
      "  status --ip ADDR [--port N] --user U --password P\n"
      "      print the camera's firmware version (sys_ver)\n"},

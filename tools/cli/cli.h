@@ -13,8 +13,10 @@ constexpr int CLI_BAD_ARGUMENTS = 2;
 // args: everything after the program name.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// vistrel-cli discover [--bind ADDR] [--seconds N] [--json]
+// vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE]
 int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// vistrel-cli adapters [--json]
+int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli status --ip ADDR [--port N] --user U --password P
 int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli upgrade --ip ADDR [--port N] --user U --password P (--smart ... | --system FILE | --webui FILE)

@@ -1,11 +1,14 @@
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "app/camera_table.h"
+#include "app/export_list.h"
+#include "app/memory_camera_list.h"
 #include "camera_output.h"
 #include "cli.h"
 #include "default_address.h"
@@ -22,6 +25,7 @@ struct DiscoverOptions {
     std::string bindIp;
     int seconds = kDefaultSeconds;
     bool json = false;
+    std::string exportPath;
 };
 
 std::optional<int> ParseSeconds(const std::string& text)
@@ -57,37 +61,29 @@ bool ParseOptions(const std::vector<std::string>& args, DiscoverOptions& options
                 return false;
             }
             options.seconds = *seconds;
-        } else if (arg == "--bind" || arg == "--seconds") {
+        } else if (arg == "--export" && hasValue) {
+            options.exportPath = args[++i];
+            if (options.exportPath.empty()) {
+                err << "vistrel-cli discover: --export needs a file name\n";
+                return false;
+            }
+        } else if (arg == "--bind" || arg == "--seconds" || arg == "--export") {
             err << "vistrel-cli discover: " << arg << " needs a value\n";
             return false;
         } else {
             err << "vistrel-cli discover: unknown option '" << arg
-                << "'\nusage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json]\n";
+                << "'\nusage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE]\n";
             return false;
         }
     }
     return true;
 }
 
-// The cameras found, one per MAC text and IP address, in the order they first
-// answered; a later reply replaces the earlier one.
-class FoundCameras {
+// The command line has no window to tell about selection and count.
+class NoWindow final : public ICameraTableOwner {
 public:
-    void Merge(const DeviceRecord& record)
-    {
-        const std::string key = MacText(record) + '|' + std::string(FieldText(record.szIP));
-        const auto [it, added] = m_index.emplace(key, m_cameras.size());
-        if (added)
-            m_cameras.push_back(record);
-        else
-            m_cameras[it->second] = record;
-    }
-
-    const std::vector<DeviceRecord>& All() const { return m_cameras; }
-
-private:
-    std::vector<DeviceRecord> m_cameras;
-    std::map<std::string, size_t> m_index;
+    void ShowDevice(const DeviceRecord*) override {}
+    void UpdateCountLabel(int) override {}
 };
 
 }  // namespace
@@ -114,16 +110,21 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
         return CLI_FAILED;
     }
 
-    FoundCameras cameras;
-    bool searched = false;
+    // The window's rules: one row per MAC and address, aged out by refreshes.
+    MemoryCameraList rows;
+    NoWindow window;
+    CCameraTable cameras(rows, window);
+    bool answered = false;
     int failure = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
     while (auto report = collector.Next(deadline)) {
-        if (report->nMessage != WM_DISCOVERY_EVENT)
+        if (report->nMessage == WM_REFRESH_LIST) {
+            cameras.RefreshTable();
             continue;
+        }
         if (report->code == DISCOVERY_EVENT_SEARCH_REPLY && report->record) {
-            searched = true;
-            cameras.Merge(*report->record);
+            answered = true;
+            cameras.AddOrUpdateDevice(*report->record);
         } else if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
             failure = report->code;
             break;  // the address cannot be bound: waiting will not help
@@ -139,14 +140,19 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
             << std::strerror(lastError) << '\n';
         return CLI_FAILED;
     }
-    if (failure == DISCOVERY_EVENT_SEND_FAILED && !searched) {
+    if (failure == DISCOVERY_EVENT_SEND_FAILED && !answered) {
         err << "vistrel-cli discover: cannot send the search request from " << options.bindIp << ": "
             << std::strerror(lastError) << '\n';
         return CLI_FAILED;
     }
     if (options.json)
-        PrintCameraJson(out, cameras.All());
+        PrintCameraJson(out, cameras.Devices());
     else
-        PrintCameraLines(out, cameras.All());
+        PrintCameraLines(out, cameras.Devices());
+    if (!options.exportPath.empty() && !WriteExportFile(options.exportPath, cameras.Devices())) {
+        err << "vistrel-cli discover: cannot write the camera list to " << options.exportPath << ": "
+            << std::strerror(errno) << '\n';
+        return CLI_FAILED;
+    }
     return CLI_OK;
 }

@@ -1,9 +1,11 @@
 // vistrel-cli: the program's operations from a terminal or a script.
 #include <iostream>
 
+#include "app/language.h"
 #include "cli.h"
 
 int main(int argc, char** argv)
 {
+    SetLanguage(UserInterfaceLanguage());
     return RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }
