@@ -41,9 +41,10 @@ std::string AddressText(const sockaddr* address)
 // A server entry may carry a port ("1.2.3.4:53") or a name ("1.2.3.4#dns.example").
 std::string ServerAddress(std::string entry)
 {
-    entry = entry.substr(0, entry.find('#'));
+    if (const size_t name = entry.find('#'); name != std::string::npos)
+        entry.resize(name);
     if (std::count(entry.begin(), entry.end(), ':') == 1)
-        entry = entry.substr(0, entry.find(':'));
+        entry.resize(entry.find(':'));
     return entry;
 }
 

@@ -17,7 +17,7 @@ std::string AdapterMacText(const uint8_t (&address)[8])
 int CNetCardInfo::EnumAdapters(std::vector<AdapterInfo>& adapters)
 {
     LinuxAdapterReader systemReader;
-    IAdapterReader& reader = m_reader != nullptr ? *m_reader : systemReader;
+    IAdapterReader& reader = m_reader != nullptr ? *m_reader : static_cast<IAdapterReader&>(systemReader);
 
     std::vector<AdapterDetail> details;
     if (!reader.ReadAdapters(details) || details.empty()) {
