@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,32 @@ TEST(DiscoveryCodec, LongDatagramUsesOnlyTheReplyBytes)
     ASSERT_EQ(reply.kind, ReplyKind::SearchReply);
     EXPECT_EQ(reply.record.extra[EXTRA_BLOCK_SIZE - 1], 0x5A);
     EXPECT_EQ(reply.record.bSeen, 1);
+}
+
+// Random bytes of every length up to past the receive buffer: decoding never
+// reads outside the datagram (the sanitizer builds check) and classifies by
+// the header alone.
+TEST(DiscoveryCodec, RandomDatagramsDecodeSafely)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        const size_t length = random() % (DISCOVERY_RECV_BUFFER_SIZE + 64);
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(random());
+        if (length >= 2 && round % 2 == 0) {
+            bytes[0] = 0x44;
+            bytes[1] = 0x48;
+        }
+        const DecodedReply reply = DecodeReply(bytes.data(), bytes.size());
+        const bool ours = length >= 2 && bytes[0] == 0x44 && bytes[1] == 0x48;
+        ASSERT_EQ(reply.kind == ReplyKind::NotOurs, !ours) << round;
+        if (reply.kind == ReplyKind::SearchReply) {
+            ASSERT_EQ(reply.record.bSeen, 1);
+            ASSERT_GE(reply.record.nFamily, 1);
+            ASSERT_LE(reply.record.nFamily, 5);
+        }
+    }
 }
 
 }  // namespace
