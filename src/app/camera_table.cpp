@@ -3,37 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/text_number.h"
 #include "support/utf8_text.h"
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Leading sign and digits of a trimmed text, 0 when there are none.
-long LeadingNumber(std::string_view text)
-{
-    text = Trimmed(text);
-    long value = 0;
-    bool negative = false;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
+using vistrel::Trimmed;
 
 std::string NameText(const DeviceRecord& record)
 {
@@ -110,7 +85,7 @@ int CCameraTable::RowMatchesDevice(int row, const DeviceRecord& record)
     const std::string name = NameText(record);
     return Trimmed(m_list.CellText(row, 1)) == Trimmed(name) &&
            Trimmed(m_list.CellText(row, 2)) == Trimmed(FieldText(record.szIP)) &&
-           LeadingNumber(m_list.CellText(row, 3)) == record.nHttpPort;
+           vistrel::LeadingInt(m_list.CellText(row, 3)) == record.nHttpPort;
 }
 
 int CCameraTable::IsCurrentDevice(const DeviceRecord& record) const

@@ -2,36 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+#include "support/text_number.h"
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Like atoi on a trimmed part: leading sign and digits, 0 when none, clamped.
-int PartNumber(std::string_view part)
-{
-    while (!part.empty() && IsBlank(part.front()))
-        part.remove_prefix(1);
-    size_t i = 0;
-    bool negative = false;
-    if (i < part.size() && (part[i] == '+' || part[i] == '-'))
-        negative = part[i++] == '-';
-    long long value = 0;
-    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) {
-        if (value < 10000000000LL)
-            value = value * 10 + (part[i] - '0');
-    }
-    value = negative ? -value : value;
-    if (value > 2147483647LL)
-        return 2147483647;
-    if (value < -2147483648LL)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
-
-}  // namespace
 
 std::array<int, 4> ParseIPv4(std::string_view text)
 {
@@ -41,10 +13,10 @@ std::array<int, 4> ParseIPv4(std::string_view text)
         const size_t dot = text.find('.', start);
         if (dot == std::string_view::npos)
             return parts;
-        parts[static_cast<size_t>(i)] = PartNumber(text.substr(start, dot - start));
+        parts[static_cast<size_t>(i)] = vistrel::LeadingInt(text.substr(start, dot - start));
         start = dot + 1;
     }
-    parts[3] = PartNumber(text.substr(start));
+    parts[3] = vistrel::LeadingInt(text.substr(start));
     return parts;
 }
 
