@@ -53,6 +53,33 @@ bool ParseMac(std::string_view text, uint8_t (&mac)[6])
     return true;
 }
 
+bool ParseMillis(std::string_view text, uint32_t* ms)
+{
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == RESTART_NEVER)
+        return false;
+    *ms = value;
+    return true;
+}
+
+bool ParseHttpMisbehaviour(std::string_view text, HttpMisbehaviour* out)
+{
+    static constexpr std::pair<std::string_view, HttpMisbehaviour> kNames[] = {
+        {"none", HttpMisbehaviour::None},           {"short", HttpMisbehaviour::ShortReply},
+        {"no-length", HttpMisbehaviour::NoLength},  {"both-lengths", HttpMisbehaviour::BothLengths},
+        {"close-early", HttpMisbehaviour::CloseEarly}, {"drop", HttpMisbehaviour::Drop},
+        {"slow", HttpMisbehaviour::Slow},           {"big", HttpMisbehaviour::BigBody},
+    };
+    for (const auto& [name, value] : kNames) {
+        if (text == name) {
+            *out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseFlag(std::string_view text, bool* flag)
 {
     if (text == "1" || text == "yes" || text == "true" || text == "on") {
@@ -70,7 +97,8 @@ bool ParseFlag(std::string_view text, bool* flag)
 
 std::string_view CameraSettingKeys()
 {
-    return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights";
+    return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights, "
+           "newversion, restart, http, slow";
 }
 
 bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_view value, std::string* why)
@@ -119,6 +147,32 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
         if (ec != std::errc() || end != value.data() + value.size() || value.empty() || port > 65535)
             return Fail(why, "port: \"" + std::string(value) + "\" is not a number from 0 to 65535");
         r.nHttpPort = static_cast<uint16_t>(port);
+        return true;
+    }
+    if (key == "newversion") {
+        if (value.empty() || value.size() >= sizeof r.szVersion || value.find('\0') != std::string_view::npos)
+            return Fail(why, "newversion: give 1 to " + std::to_string(sizeof r.szVersion - 1) + " bytes");
+        camera.newVersion = std::string(value);
+        return true;
+    }
+    if (key == "restart") {
+        if (value == "never") {
+            camera.restartMs = RESTART_NEVER;
+            return true;
+        }
+        if (!ParseMillis(value, &camera.restartMs))
+            return Fail(why, "restart: \"" + std::string(value) + "\" is neither milliseconds nor never");
+        return true;
+    }
+    if (key == "slow") {
+        if (!ParseMillis(value, &camera.slowMs))
+            return Fail(why, "slow: \"" + std::string(value) + "\" is not a number of milliseconds");
+        return true;
+    }
+    if (key == "http") {
+        if (!ParseHttpMisbehaviour(value, &camera.httpMisbehave))
+            return Fail(why, "http: \"" + std::string(value) +
+                                 "\" is not one of none, short, no-length, both-lengths, close-early, drop, slow, big");
         return true;
     }
     if (key == "dhcp" || key == "rights") {

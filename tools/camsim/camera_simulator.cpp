@@ -16,17 +16,28 @@ ResponderOptions ResponderPart(const SimulatorOptions& options)
 }  // namespace
 
 CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const SimulatorOptions& options)
-    : m_cameras(std::move(cameras)), m_responder(m_cameras, ResponderPart(options)), m_udp(m_responder, options)
+    : m_cameras(std::move(cameras)),
+      m_responder(m_cameras, ResponderPart(options)),
+      m_udp(m_responder, options),
+      m_bWeb(options.http || options.firmware.enabled),
+      m_web(m_cameras, options.http, options.firmware, options.clock ? *options.clock : SystemClock(), options.log)
 {
 }
 
 bool CameraSimulator::Start(std::string* why)
 {
-    return m_udp.Start(why);
+    if (!m_udp.Start(why))
+        return false;
+    if (m_bWeb && !m_web.Start(why)) {
+        m_udp.Stop();
+        return false;
+    }
+    return true;
 }
 
 void CameraSimulator::Stop()
 {
+    m_web.Stop();
     m_udp.Stop();
 }
 

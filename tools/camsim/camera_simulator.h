@@ -10,6 +10,7 @@
 #include "discovery_responder.h"
 #include "simulator_options.h"
 #include "udp_responder.h"
+#include "web_server.h"
 
 namespace camsim {
 
@@ -26,13 +27,16 @@ class CameraSimulator {
 public:
     CameraSimulator(std::vector<SimCamera> cameras, const SimulatorOptions& options);
 
-    // Refuses outside a private network namespace, or when the port cannot be bound.
+    // Refuses outside a private network namespace, or when a port cannot be bound.
     bool Start(std::string* why);
     // Returns once the thread has ended; safe to call when not running.
     void Stop();
 
     // The bound port, useful when options.port was 0.
     uint16_t Port() const { return m_udp.Port(); }
+    // The firmware-information server's port (0 when it does not run).
+    uint16_t FirmwarePort() const { return m_web.FirmwarePort(); }
+    uint64_t FirmwareRequests() const { return m_web.FirmwareRequests(); }
     SimulatorCounters Counters() const;
     // Per-camera state, including what set requests changed and the
     // reserved-bytes mismatch count.
@@ -42,6 +46,8 @@ private:
     CameraList m_cameras;
     DiscoveryResponder m_responder;
     UdpResponder m_udp;
+    const bool m_bWeb;
+    WebServer m_web;
 };
 
 }  // namespace camsim

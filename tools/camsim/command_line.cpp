@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -83,7 +85,8 @@ private:
 
 bool IsSwitch(const std::string& name)
 {
-    return name == "--help" || name == "-h" || name == "--burst" || name == "--verbose" || name == "-v";
+    return name == "--help" || name == "-h" || name == "--burst" || name == "--verbose" || name == "-v" ||
+           name == "--no-http" || name == "--bare-keys";
 }
 
 }  // namespace
@@ -112,6 +115,7 @@ bool BuildCameras(size_t count, const std::vector<CameraLine>& specs, std::vecto
 bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out, std::string* why)
 {
     ProgramOptions options;
+    options.simulator.http = true;
     std::vector<CameraLine> specs;
     std::optional<uint64_t> count;
     ArgumentReader reader(args);
@@ -181,6 +185,30 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
             if (!reader.Number(UINT32_MAX, &number, why))
                 return false;
             options.simulator.seed = static_cast<uint32_t>(number);
+        } else if (name == "--no-http") {
+            options.simulator.http = false;
+        } else if (name == "--firmware-server") {
+            if (!reader.Value(&text, why))
+                return false;
+            FirmwareServerOptions& firmware = options.simulator.firmware;
+            const size_t colon = text.find(':');
+            firmware.address = text.substr(0, colon);
+            if (colon != std::string::npos) {
+                if (!ParseNumber(text.substr(colon + 1), 65535, &number))
+                    return Fail(why, "--firmware-server: \"" + text + "\" has no port from 0 to 65535 after ':'");
+                firmware.port = static_cast<uint16_t>(number);
+            }
+            in_addr parsed{};
+            if (inet_pton(AF_INET, firmware.address.c_str(), &parsed) != 1)
+                return Fail(why, "--firmware-server: \"" + firmware.address + "\" is not an IPv4 address");
+            firmware.enabled = true;
+            firmware.downloadServer = firmware.address;
+        } else if (name == "--latest") {
+            if (!reader.Value(&text, why))
+                return false;
+            options.simulator.firmware.latest = text;
+        } else if (name == "--bare-keys") {
+            options.simulator.firmware.bareKeys = true;
         } else if (name == "--verbose" || name == "-v") {
             options.simulator.verbose = true;
         } else {
@@ -228,6 +256,15 @@ answers.
   --seconds N         exit after N seconds (default: run until SIGINT/SIGTERM)
   --port P            listen port (default 8600; 0 lets the system choose)
   --seed N            seed for jitter and random datagrams (default: random)
+  --no-http           no web servers (by default every camera serves HTTP on
+                      its address and port: get_status.cgi, upgrade_firmware.cgi,
+                      upgrade_htmls.cgi, auto_download_file.cgi)
+  --firmware-server ADDR[:PORT]
+                      also run the firmware-information server there (port
+                      default 80) answering GET /firmware/VERSION/cn
+  --latest V          the version its documents offer (default: the asked
+                      version with its last number raised by one)
+  --bare-keys         its documents write their keys without quotes
   --verbose, -v       one line per request on stderr
   --help, -h          this text
 
@@ -238,6 +275,11 @@ Keys: )" + std::string(CameraSettingKeys()) +
   (HHLL = K), port 80, uid VSIM00000K, name "Camera K", version cycling
   through one of each family, dhcp no, ddns empty, user admin, password
   empty, rights yes. Text values that do not fit their field are refused.
+  Web server keys: newversion (the version after an accepted system
+  firmware; default: last number raised by one), restart (milliseconds of
+  silence after an accepted upgrade, default 5000, or never), http (a fault:
+  none, short, no-length, both-lengths, close-early, drop, slow, big), slow
+  (milliseconds a slow reply waits, default 3000).
   In SETTINGS, write "\," for a comma and "\\" for a backslash.
 
 Example:

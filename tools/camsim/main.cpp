@@ -1,6 +1,7 @@
 // vistrel-camsim: simulated cameras for tests and demonstrations of the
 // discovery protocol, confined to a private network namespace.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,12 +73,21 @@ int main(int argc, char** argv)
 
     options.simulator.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     const size_t count = options.cameras.size();
+    const camsim::FirmwareServerOptions firmware = options.simulator.firmware;
+    // One listening socket per camera's web server.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     camsim::CameraSimulator simulator(std::move(options.cameras), options.simulator);
     if (!simulator.Start(&why)) {
         std::fprintf(stderr, "vistrel-camsim: %s\n", why.c_str());
         return 1;
     }
     std::printf("camsim: %zu camera%s on port %u\n", count, count == 1 ? "" : "s", simulator.Port());
+    if (firmware.enabled)
+        std::printf("camsim: firmware server on %s:%u\n", firmware.address.c_str(), simulator.FirmwarePort());
     std::fflush(stdout);
 
     WaitForEnd(signals, options.seconds);

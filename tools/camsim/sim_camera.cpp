@@ -61,6 +61,17 @@ SimCamera DefaultCamera(size_t number)
     return camera;
 }
 
+std::string NextVersion(std::string_view version)
+{
+    size_t digits = version.size();
+    while (digits > 0 && version[digits - 1] >= '0' && version[digits - 1] <= '9')
+        --digits;
+    if (digits == version.size() || version.size() - digits > 9)
+        return std::string(version) + ".1";
+    const unsigned long last = std::stoul(std::string(version.substr(digits)));
+    return std::string(version.substr(0, digits)) + std::to_string(last + 1);
+}
+
 bool SameReservedBytes(const DeviceRecord& camera, const DeviceRecord& received)
 {
     return camera.byReserved1 == received.byReserved1 &&

@@ -4,11 +4,49 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "discovery/device_record.h"
 
 namespace camsim {
+
+// Faults a camera's web server can show, for tests of the HTTP client.
+enum class HttpMisbehaviour {
+    None,
+    ShortReply,   // every reply is 150 bytes long in all
+    NoLength,     // no Content-Length header
+    BothLengths,  // "Content-Length: 1" and the true "Content-length: N"
+    CloseEarly,   // the header and half the body, then the connection closes
+    Drop,         // the connection closes without a reply
+    Slow,         // the reply leaves slowMs late
+    BigBody,      // get_status.cgi pads its body past 10240 bytes
+};
+
+// An upload as the camera received it.
+struct UploadRecord {
+    std::string cgi;          // "upgrade_firmware.cgi" or "upgrade_htmls.cgi"
+    std::string head;         // request line and header lines, through the blank line
+    std::string partHead;     // the multipart part header, through its blank line
+    std::string filename;     // from the part header
+    bool wellFormed = false;  // boundary, part header, Content-Length and closing line all agree
+    uint64_t fileSize = 0;
+    std::vector<uint8_t> fileStart;  // the first UPLOAD_KEPT_BYTES of the file
+};
+
+constexpr size_t UPLOAD_KEPT_BYTES = 1 << 20;
+
+// An auto_download_file.cgi request, values as decoded from the query.
+struct DownloadRecord {
+    std::string server;
+    std::string port;
+    std::string file;
+    std::string type;
+};
+
+// A restart that never ends: the camera stays silent.
+constexpr uint32_t RESTART_NEVER = UINT32_MAX;
 
 struct SimCamera {
     // What a search reply carries. szAccount and szPassword hold the credentials
@@ -19,7 +57,27 @@ struct SimCamera {
     // camera's own: a client that rebuilds the block instead of echoing it.
     uint64_t reservedMismatches = 0;
     uint64_t setsAccepted = 0;
+
+    // Web server. The version after an accepted system firmware (empty: the
+    // current one with its last number raised by one).
+    std::string newVersion;
+    uint32_t restartMs = 5000;  // silent time after an accepted upgrade, in clock time
+    HttpMisbehaviour httpMisbehave = HttpMisbehaviour::None;
+    uint32_t slowMs = 3000;  // real time
+
+    // What the web server saw and did.
+    bool restarting = false;
+    uint32_t restartStart = 0;
+    std::string versionAfterRestart;
+    uint64_t statusRequests = 0;
+    uint64_t authFailures = 0;
+    uint64_t restarts = 0;
+    std::vector<UploadRecord> uploads;
+    std::vector<DownloadRecord> downloads;
 };
+
+// "48.53.210.12" gives "48.53.210.13"; a text without a final number gains ".1".
+std::string NextVersion(std::string_view version);
 
 // 127.0.x.y addresses run out after this many cameras.
 constexpr size_t MAX_CAMERAS = 254 * 255;

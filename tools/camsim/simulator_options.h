@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "firmware_documents.h"
 #include "misbehaviour.h"
+#include "support/clock.h"
 
 namespace camsim {
 
@@ -32,6 +34,12 @@ struct SimulatorOptions {
     // reserved bytes were not echoed, and with verbose one for every request.
     bool verbose = false;
     std::function<void(const std::string&)> log;
+
+    // Each camera's web server on its address and HTTP port.
+    bool http = false;
+    FirmwareServerOptions firmware;
+    // Measures the cameras' restarts; tests share a fast clock with the client.
+    IClock* clock = nullptr;
 };
 
 }  // namespace camsim

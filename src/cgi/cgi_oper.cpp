@@ -1,0 +1,66 @@
+#include "cgi/cgi_oper.h"
+
+#include <cstring>
+
+bool CCgiOper::GetParamMap(const char* url, int timeout, CgiParamMap& map, int& nRet, int& nContentLen)
+{
+    m_sock.SendCgiCmd(url, timeout);
+    nRet = m_sock.m_nRetVal;
+    nContentLen = m_sock.m_nContentLen;
+    const std::string_view raw(m_sock.m_szRecvBuf, strnlen(m_sock.m_szRecvBuf, sizeof m_sock.m_szRecvBuf));
+    if (raw.empty())
+        return false;
+    cgi::ParseParamText(raw, map);
+    return true;
+}
+
+bool CCgiOper::GetParams(const char* url, int timeout, const std::vector<std::string>& names,
+                         std::vector<std::string>& values, int& nRet, int& nContentLen)
+{
+    CgiParamMap map;
+    if (!GetParamMap(url, timeout, map, nRet, nContentLen) || nRet != CGI_RET_OK)
+        return false;
+    nRet = cgi::ParamsVerdict(map);
+    if (nRet != CGI_RET_OK)
+        return false;
+    for (const std::string& name : names) {
+        const auto found = map.find(name);
+        values.push_back(found != map.end() ? found->second : CGI_NOT_FOUND_VALUE);
+    }
+    return true;
+}
+
+bool CCgiOper::ExecCmd(const char* url, int timeout, int& nRet, int& nContentLen)
+{
+    m_sock.SendCgiCmd(url, timeout);
+    nContentLen = m_sock.m_nContentLen;
+    nRet = cgi::ExecVerdict(m_sock.m_strReply, m_sock.m_nRetVal);
+    return nRet == CGI_RET_OK;
+}
+
+bool CCgiOper::UploadFile(const char* url, int timeout, const char* filePath, int& nRet, int& nContentLen)
+{
+    const bool sent = m_sock.SendCgiCmd_UpgradeFile(url, timeout, filePath);
+    const int code = m_sock.m_nRetVal;
+    nContentLen = m_sock.m_nContentLen;
+    if (!sent) {
+        nRet = code == CGI_RET_OK ? CGI_RET_FAILED : code;
+        return false;
+    }
+    if (code != CGI_RET_OK) {
+        // The body went out but the reply was not read.
+        nRet = code;
+        return false;
+    }
+    nRet = cgi::UploadVerdict(m_sock.m_strReply);
+    return nRet == CGI_RET_OK;
+}
+
+bool CCgiOper::DownloadFile(const char* url, int timeout, uint8_t* buffer, size_t bufferSize, int& nRet,
+                            int& nContentLen)
+{
+    const bool ok = m_sock.SendCgiCmd_DownloadFile(url, timeout, buffer, bufferSize);
+    nRet = m_sock.m_nRetVal;
+    nContentLen = m_sock.m_nContentLen;
+    return ok;
+}

@@ -1,0 +1,34 @@
+// Reading camera CGI replies: the name=value statements of a parameter reply
+// and the verdict of a command or upload reply. No sockets involved.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using CgiParamMap = std::map<std::string, std::string>;
+
+// The value given for a requested name that the reply does not hold.
+constexpr const char* CGI_NOT_FOUND_VALUE = "NotFindKey";
+
+namespace cgi {
+
+// Statements separated by ';', CR or LF; "var " in front is dropped; quotes
+// and semicolons are removed from values; a later name replaces an earlier one.
+void ParseParamText(std::string_view raw, CgiParamMap& map);
+
+// The code GetParams reports for a map read from a reply that arrived:
+// CGI_RET_NO_PARAMS, CGI_RET_AUTH_FAILED or CGI_RET_OK.
+int ParamsVerdict(const CgiParamMap& map);
+
+// The first 255 bytes of a reply body, stripped: the part verdicts look at.
+std::string VerdictText(std::string_view body);
+
+// The code of a command reply whose transport ended with transportCode.
+int ExecVerdict(std::string_view body, int transportCode);
+
+// The code of an upload reply that was read completely.
+int UploadVerdict(std::string_view body);
+
+}  // namespace cgi

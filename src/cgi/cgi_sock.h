@@ -1,0 +1,74 @@
+// The camera HTTP client: one request per call on a fresh TCP connection, with
+// a time-out, a result code for every outcome, and an abort that another
+// thread can use to cut a running call short.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "cgi/cgi_result.h"
+
+constexpr size_t CGI_RECV_BUFFER_SIZE = 10240;
+constexpr size_t CGI_SEND_BUFFER_SIZE = 2048;
+constexpr size_t CGI_DOWNLOAD_CHUNK_SIZE = 4096;
+constexpr size_t CGI_UPLOAD_PIECE_SIZE = 2048;
+constexpr int CGI_REPLY_MIN_BYTES = 164;
+constexpr int CGI_DOWNLOAD_MIN_BYTES = 49;
+constexpr int CGI_POLL_STEP_MS = 50;
+
+class CCgiSock {
+public:
+    CCgiSock();
+    virtual ~CCgiSock();
+    CCgiSock(const CCgiSock&) = delete;
+    CCgiSock& operator=(const CCgiSock&) = delete;
+
+    // GET; afterwards m_strReply holds the reply body and m_szRecvBuf the raw reply.
+    bool SendCgiCmd(const char* url, int timeout);
+    // GET whose body goes to buffer (at most bufferSize bytes); true when exactly
+    // Content-Length bytes arrived. A larger body fails with CGI_RET_BODY_TOO_LARGE.
+    bool SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* buffer, size_t bufferSize);
+    // Multipart POST of the file at filePath; true when the whole body went out,
+    // whatever the reply (m_nRetVal tells about the reply).
+    bool SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* filePath);
+
+    // From any thread: the running call ends at its next check, a blocked send
+    // or receive at once; later calls fail early until ClearAbort.
+    void Abort();
+    void ClearAbort() { m_bAbort = 0; }
+    bool IsAborted() const { return m_bAbort != 0; }
+
+    // The connection of the running call, -1 when there is none.
+    int SocketHandle();
+
+    std::string m_strReply;
+    int m_nTimeout = 5;
+    int m_nRetVal = CGI_RET_UNSET;
+    int m_nContentLen = 0;
+    char m_szRecvBuf[CGI_RECV_BUFFER_SIZE];
+    char m_szSendBuf[CGI_SEND_BUFFER_SIZE];
+
+protected:
+    // Sends every byte or fails; tests watch the pieces through it.
+    virtual bool SendBytes(const char* data, size_t size);
+
+private:
+    void BeginCall(int timeout);
+    bool ConnectHost(const std::string& host, int port);
+    bool WaitValidConnect(bool forWrite, int minBytes);
+    // Receives a reply into m_szRecvBuf (steps shared by SendCgiCmd and the upload).
+    void ReceiveReply();
+    void RecvCgiReply();
+    void CloseSocket();
+    void StripHeader();
+
+    std::atomic<int> m_bAbort{0};
+    // Guards m_hSocket: the worker closes it under the lock and an aborting
+    // thread shuts it down under the lock, so it never touches a number that
+    // was closed and handed out again.
+    std::mutex m_sockLock;
+    int m_hSocket = -1;
+};

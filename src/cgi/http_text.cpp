@@ -1,0 +1,147 @@
+#include "cgi/http_text.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+
+namespace cgi {
+
+namespace {
+
+constexpr std::string_view kScheme = "http://";
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Leading digits with an optional sign, like atoi, but clamped instead of
+// overflowing; no digits give 0.
+int ReadNumber(std::string_view text)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX)
+            value = INT_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+std::string_view StripSpace(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool ParseUrl(std::string_view url, UrlParts* out)
+{
+    if (url.find(kScheme) == std::string_view::npos || url.size() < kScheme.size())
+        return false;
+    const std::string_view rest = url.substr(kScheme.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    const std::string_view hostPart = rest.substr(0, slash);
+    UrlParts parts;
+    parts.path = std::string(rest.substr(slash));
+    const size_t colon = hostPart.find(':');
+    if (colon == std::string_view::npos) {
+        if (hostPart.empty() || hostPart.size() > URL_MAX_HOST)
+            return false;
+        parts.host = std::string(hostPart);
+        parts.port = 80;
+    } else {
+        if (colon < 1 || colon > URL_MAX_HOST)
+            return false;
+        parts.host = std::string(hostPart.substr(0, colon));
+        long port = 0;
+        for (size_t i = colon + 1; i < hostPart.size() && IsDigit(hostPart[i]); ++i) {
+            port = port * 10 + (hostPart[i] - '0');
+            if (port > 65535)
+                return false;  // would silently become another port
+        }
+        parts.port = static_cast<int>(port);
+    }
+    *out = std::move(parts);
+    return true;
+}
+
+void ParseHttpHead(std::string_view text, int* headLen, int* contentLen)
+{
+    constexpr std::string_view kLabel = "Content-Length:";
+    constexpr std::string_view kLowerLabel = "Content-length:";
+    size_t at = text.find(kLowerLabel);
+    if (at == std::string_view::npos)
+        at = text.find(kLabel);
+    if (at != std::string_view::npos) {
+        std::string_view value = text.substr(at + kLabel.size());
+        const size_t lineEnd = value.find("\r\n");
+        if (lineEnd != std::string_view::npos)
+            value = value.substr(0, lineEnd);
+        *contentLen = ReadNumber(StripSpace(value));
+    }
+    const size_t blankLine = text.find("\r\n\r\n");
+    if (blankLine != std::string_view::npos && blankLine > 0) {
+        *headLen = static_cast<int>(blankLine + 4);
+        return;
+    }
+    const size_t bareBlankLine = text.find("\n\n");
+    if (bareBlankLine != std::string_view::npos && bareBlankLine > 0)
+        *headLen = static_cast<int>(bareBlankLine + 2);
+}
+
+std::string MakeBoundary(const std::tm& local, int millisecond)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d%d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millisecond);
+    return text;
+}
+
+std::string MakeBoundary()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return MakeBoundary(local, static_cast<int>(millis));
+}
+
+std::string PercentEncode(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || IsDigit(c) ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+}  // namespace cgi

@@ -1,0 +1,41 @@
+// The text rules of the camera HTTP client, without sockets: splitting a URL,
+// reading a reply's header, the upload boundary and query escaping.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace cgi {
+
+constexpr size_t URL_MAX_HOST = 19;
+
+struct UrlParts {
+    std::string host;
+    int port = 80;
+    std::string path;  // from the first '/' after the host, query included
+};
+
+// "http://HOST[:PORT]/PATH"; false when the URL cannot be split, the host is
+// empty or longer than URL_MAX_HOST, or the port is above 65535.
+bool ParseUrl(std::string_view url, UrlParts* out);
+
+// Header length (through the first blank line) and Content-Length of a reply's
+// first chunk. Either stays as the caller set it when the text lacks it. Of the
+// two spellings "Content-Length:" and "Content-length:" the second wins.
+void ParseHttpHead(std::string_view text, int* headLen, int* contentLen);
+
+// Year, month, day, hour, minute, second and millisecond run together:
+// 2018-03-07 09:05:01.042 gives "2018030709050142".
+std::string MakeBoundary(const std::tm& local, int millisecond);
+// The same for the current local time.
+std::string MakeBoundary();
+
+// Every byte outside A-Z, a-z, 0-9 and "-._~" as %XX, so that a value cannot
+// end the request line or the query parameter it stands in.
+std::string PercentEncode(std::string_view text);
+
+// The text without blanks, tabs and line ends at either end.
+std::string_view StripSpace(std::string_view text);
+
+}  // namespace cgi

@@ -1,0 +1,103 @@
+// The upgrade engine: runs one firmware upgrade job against one camera on a
+// worker thread of its own (status read, optional comparison with the
+// firmware-information server, upload or camera download, wait for the
+// restart) and reports progress in a status code the windows poll.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cgi/cgi_oper.h"
+#include "cgi/upgrade_types.h"
+#include "support/base_lock.h"
+#include "support/clock.h"
+
+// Called on the worker when the camera already has the latest version;
+// nonzero declines the upgrade.
+using ConfirmCallback = int32_t (*)(void* pUser);
+
+// The program's firmware-information server (scheme, host and port, ending in '/').
+constexpr const char* FIRMWARE_SERVER_BASE_URL = "http://fw.vistrel.example/";
+
+constexpr uint32_t UPGD_STEP_MS = 50;
+constexpr uint32_t UPGD_CAMERA_BACK_MS = 90000;
+
+class CUpgradeHandle {
+public:
+    explicit CUpgradeHandle(std::string serverBase = FIRMWARE_SERVER_BASE_URL, IClock& clock = SystemClock());
+    // Owners stop the worker first; one still running here is aborted and joined.
+    ~CUpgradeHandle();
+    CUpgradeHandle(const CUpgradeHandle&) = delete;
+    CUpgradeHandle& operator=(const CUpgradeHandle&) = delete;
+
+    // Whole-record copies; the connection may change while a job runs.
+    void SetConnInfo(const CameraConnInfo& conn);
+    CameraConnInfo GetConnInfo();
+    void SetTaskInfo(const UpgradeTaskInfo& task);
+    void SetConfirm(ConfirmCallback pfnConfirm, void* pConfirmUser);
+    // Clears the transport's abort flag before the next job.
+    void ClearAbort() { m_cgi.Sock().ClearAbort(); }
+
+    // False when the thread cannot be created or an earlier worker was not released.
+    bool InitUpgradeThread();
+    // Waits without limit for the worker; safe when none runs.
+    void ReleaseUpgradeThread();
+    // From any thread: the running request ends at once, every wait within one step.
+    void AbortWork();
+
+    // One tick of a watching window: adds one to the progress counter under the lock.
+    int32_t AddProgressTick();
+    std::string GetSysVer();
+    std::string GetLatestVer();
+
+    // The job's status (UPGD_ST_* or the CGI_RET_* code that ended it).
+    std::atomic<int32_t> nStatus{UPGD_ST_BEGIN};
+    // Ticks since the status last changed; guarded by m_lock.
+    int32_t m_nProgress = 0;
+    CBaseCS m_lock;
+
+private:
+    enum TaskIndex { TASK_STATUS, TASK_WEBUI, TASK_SYSFW, TASK_DOWNLOAD, TASK_SERVER_DOC, TASK_COUNT };
+
+    static int ThreadUpgrade(CUpgradeHandle* self);
+    void ProcessUpgrade();
+    void SetPhase(int32_t status);
+    void WaitSteps(uint32_t steps);
+    void WaitMs(uint32_t ms) { WaitSteps(ms / UPGD_STEP_MS); }
+    void RunTask(CgiTask& task, const std::string& cgiText, bool hasQuery);
+    CgiTask& NewTask(TaskIndex index, int32_t nCmd, int32_t nTimeout);
+    int RunStatusTask();
+    int ReadCameraStatus();
+    bool ReadServerInfo();
+    bool UpgradeSystemFirmware(int32_t nSource);
+    bool UpgradeWebUi();
+    int WaitCameraBack();
+    void SetText(std::string& field, std::string value);
+
+    const std::string m_strServerBase;
+    IClock& m_clock;
+    CCgiOper m_cgi;
+
+    std::mutex m_paramLock;  // connection and task parameters, confirmation callback
+    CameraConnInfo m_connInfo{};
+    UpgradeTaskInfo m_taskInfo{};
+    ConfirmCallback m_pfnConfirm = nullptr;
+    void* m_pConfirmUser = nullptr;
+
+    std::thread m_hWorker;
+    std::atomic<int> m_bStopWork{0};
+
+    std::vector<std::string> m_values;
+    std::mutex m_textLock;  // the texts below, read by the windows' ticks
+    std::string m_strSysVer;
+    std::string m_strLatestVer;
+    std::string m_strDownloadServer;
+    std::string m_strDownloadFile;
+
+    CgiTask m_tasks[TASK_COUNT];
+    uint8_t m_docBuffer[512];
+};

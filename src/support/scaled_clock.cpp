@@ -1,0 +1,40 @@
+#include "support/scaled_clock.h"
+
+#include <algorithm>
+#include <thread>
+
+ScaledClock::ScaledClock(uint32_t scale, uint32_t start)
+    : m_base(std::chrono::steady_clock::now()), m_baseTicks(start), m_scale(std::max<uint32_t>(scale, 1))
+{
+}
+
+uint64_t ScaledClock::TicksLocked(std::chrono::steady_clock::time_point now) const
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - m_base).count();
+    return m_baseTicks + static_cast<uint64_t>(micros) * m_scale / 1000;
+}
+
+uint32_t ScaledClock::TickCount()
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<uint32_t>(TicksLocked(std::chrono::steady_clock::now()));
+}
+
+void ScaledClock::Sleep(uint32_t ms)
+{
+    uint32_t scale;
+    {
+        std::lock_guard lock(m_lock);
+        scale = m_scale;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(ms) * 1000 / scale));
+}
+
+void ScaledClock::SetScale(uint32_t scale)
+{
+    std::lock_guard lock(m_lock);
+    const auto now = std::chrono::steady_clock::now();
+    m_baseTicks = TicksLocked(now);
+    m_base = now;
+    m_scale = std::max<uint32_t>(scale, 1);
+}
