@@ -1,0 +1,93 @@
+// Reading camera replies: name=value statements and the verdicts of commands
+// and uploads, as tables of reply texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cgi/cgi_reply.h"
+#include "cgi/cgi_result.h"
+
+namespace {
+
+struct ParamCase {
+    const char* name;
+    std::string raw;
+    CgiParamMap expected;
+};
+
+class ParseParamTextTest : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(ParseParamTextTest, ReadsStatements)
+{
+    CgiParamMap map;
+    cgi::ParseParamText(GetParam().raw, map);
+    EXPECT_EQ(map, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseParamTextTest,
+    testing::Values(
+        ParamCase{"QuotedValues", "var sys_ver='1.2.3.4';\r\nvar oem_id=x;\r\nvar alias=\"Front\";",
+                  {{"sys_ver", "1.2.3.4"}, {"oem_id", "x"}, {"alias", "Front"}}},
+        ParamCase{"LeadingBlankIsNotVar", " var a=1;", {{" var a", "1"}}},
+        ParamCase{"VarPrefixDropsFourCharacters", "variable=5;", {{"able", "5"}}},
+        ParamCase{"LaterValueWins", "aa=11;;aa=22;", {{"aa", "22"}}},
+        ParamCase{"NoNameOrNoEquals", "=abcd;abcdef;\n\n", {}},
+        ParamCase{"TokensOfFourBytesSkipped", "ab=1;abc=1;", {{"abc", "1"}}},
+        ParamCase{"LongTokensSkipped", "x=" + std::string(255, 'v') + ";yyy=1", {{"yyy", "1"}}},
+        ParamCase{"QuotesRemovedInside", "var s='a\"b'c';", {{"s", "abc"}}},
+        ParamCase{"HeaderPairsCount", "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n",
+                  {{" charset", "utf-8"}}}),
+    [](const testing::TestParamInfo<ParamCase>& info) { return info.param.name; });
+
+TEST(ParamsVerdictTest, EmptyMapAuthFailureAndSuccess)
+{
+    EXPECT_EQ(cgi::ParamsVerdict({}), CGI_RET_NO_PARAMS);
+    EXPECT_EQ(cgi::ParamsVerdict({{"result", " Auth Failed "}}), CGI_RET_AUTH_FAILED);
+    EXPECT_EQ(cgi::ParamsVerdict({{"sys_ver", "Auth Failed"}}), CGI_RET_OK);
+    EXPECT_EQ(cgi::ParamsVerdict({{"sys_ver", "1"}}), CGI_RET_OK);
+}
+
+struct VerdictCase {
+    const char* name;
+    const char* body;
+    int transport;
+    int exec;
+    int upload;
+};
+
+class VerdictTest : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, ClassifiesReply)
+{
+    const VerdictCase& c = GetParam();
+    EXPECT_EQ(cgi::ExecVerdict(c.body, c.transport), c.exec);
+    if (c.transport == CGI_RET_OK) {
+        EXPECT_EQ(cgi::UploadVerdict(c.body), c.upload);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerdictTest,
+    testing::Values(VerdictCase{"ResultOk", "var result='ok';", 0, 0, 0},
+                    VerdictCase{"ResultZero", "result=0", 0, 0, 0},
+                    VerdictCase{"ResultMinusOne", "var result=-1;", 0, 1, 1},
+                    VerdictCase{"AuthFailed", "var result=\"Auth Failed\";", 0, 3, 3},
+                    VerdictCase{"BrokenContainsOk", "var result=\"broken\";", 0, 0, 0},
+                    VerdictCase{"AuthFailedWithoutResult", "Auth Failed", 0, 1, 1},
+                    VerdictCase{"ResultError", "var result=\"error\";", 0, 1, 1},
+                    VerdictCase{"ResponseMinusOne", "response=-1", 0, 1, 1},
+                    VerdictCase{"NothingKnownKeepsTransportCode", "", 8, 8, 0},
+                    VerdictCase{"NothingKnownAfterSuccessIsFailure", "hello", 0, 1, 1}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+
+TEST(VerdictTextTest, LooksAtTheFirst255BytesOnly)
+{
+    const std::string late = std::string(255, ' ') + "result=ok";
+    EXPECT_EQ(cgi::ExecVerdict(late, CGI_RET_OK), CGI_RET_FAILED);
+    const std::string early = std::string(240, ' ') + "result=ok";
+    EXPECT_EQ(cgi::ExecVerdict(early, CGI_RET_OK), CGI_RET_OK);
+}
+
+}  // namespace
