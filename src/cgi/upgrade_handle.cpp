@@ -62,15 +62,23 @@ void CUpgradeHandle::SetConfirm(ConfirmCallback pfnConfirm, void* pConfirmUser)
     m_pConfirmUser = pConfirmUser;
 }
 
+void CUpgradeHandle::SetStatusObserver(StatusObserver pfnObserver, void* pUser)
+{
+    m_pfnObserver = pfnObserver;
+    m_pObserverUser = pUser;
+}
+
 bool CUpgradeHandle::InitUpgradeThread()
 {
     TraceMsg("\r\n---InitUpgradeThread---begin---");
     if (m_hWorker.joinable())
         return false;
     m_bStopWork = 0;
+    m_bWorkerDone = 0;
     try {
         m_hWorker = std::thread(ThreadUpgrade, this);
     } catch (const std::system_error&) {
+        m_bWorkerDone = 1;
         return false;
     }
     TraceMsg("\r\n---InitUpgradeThread---end-----");
@@ -125,6 +133,7 @@ int CUpgradeHandle::ThreadUpgrade(CUpgradeHandle* self)
     self->ProcessUpgrade();
     TraceMsg("\r\n---break ProcessUpgrade---");
     TraceMsg("\r\n---exit ThreadUpgrade---");
+    self->m_bWorkerDone = 1;
     return 0;
 }
 
@@ -133,7 +142,14 @@ void CUpgradeHandle::SetPhase(int32_t status)
     m_lock.Lock();
     m_nProgress = 0;
     m_lock.Unlock();
+    SetStatus(status);
+}
+
+void CUpgradeHandle::SetStatus(int32_t status)
+{
     nStatus = status;
+    if (m_pfnObserver)
+        m_pfnObserver(status, m_pObserverUser);
 }
 
 void CUpgradeHandle::WaitSteps(uint32_t steps)
@@ -261,11 +277,11 @@ bool CUpgradeHandle::UpgradeSystemFirmware(int32_t nSource)
         else
             task->nResult = CGI_RET_TOO_LONG;
     } else {
-        nStatus = UPGD_ST_SYSFW_FAILED;
+        SetStatus(UPGD_ST_SYSFW_FAILED);
         return false;
     }
     if (task->nResult != CGI_RET_OK) {
-        nStatus = UPGD_ST_SYSFW_FAILED;
+        SetStatus(UPGD_ST_SYSFW_FAILED);
         return false;
     }
     SetPhase(UPGD_ST_SYSFW_REBOOTING);
@@ -287,7 +303,7 @@ bool CUpgradeHandle::UpgradeWebUi()
     else
         task.nResult = CGI_RET_TOO_LONG;
     if (task.nResult != CGI_RET_OK) {
-        nStatus = UPGD_ST_WEBUI_FAILED;
+        SetStatus(UPGD_ST_WEBUI_FAILED);
         return false;
     }
     SetPhase(UPGD_ST_WEBUI_REBOOTING);
@@ -326,7 +342,7 @@ void CUpgradeHandle::ProcessUpgrade()
     WaitSteps(kBeginSteps);
     const int status = ReadCameraStatus();
     if (status != CGI_RET_OK) {
-        nStatus = status;
+        SetStatus(status);
         return;
     }
 
@@ -339,10 +355,10 @@ void CUpgradeHandle::ProcessUpgrade()
         m_nProgress = 0;
         m_lock.Unlock();
         if (!ReadServerInfo()) {
-            nStatus = UPGD_ST_SERVER_FAILED;
+            SetStatus(UPGD_ST_SERVER_FAILED);
             return;
         }
-        nStatus = UPGD_ST_LATEST_VER;
+        SetStatus(UPGD_ST_LATEST_VER);
         WaitMs(kLatestVersionMs);
 
         ConfirmCallback confirm;
@@ -356,7 +372,7 @@ void CUpgradeHandle::ProcessUpgrade()
             m_lock.Lock();
             m_nProgress = 0;
             m_lock.Unlock();
-            nStatus = UPGD_ST_CANCELLED;
+            SetStatus(UPGD_ST_CANCELLED);
             WaitMs(kCancelMs);
             return;
         }
@@ -366,6 +382,6 @@ void CUpgradeHandle::ProcessUpgrade()
     const bool webUiDone = task.bWebUi ? UpgradeWebUi() : false;
     if (systemDone || webUiDone) {
         const int back = WaitCameraBack();
-        nStatus = back == CGI_RET_OK ? UPGD_ST_DONE : back;
+        SetStatus(back == CGI_RET_OK ? UPGD_ST_DONE : back);
     }
 }

@@ -19,6 +19,8 @@
 // Called on the worker when the camera already has the latest version;
 // nonzero declines the upgrade.
 using ConfirmCallback = int32_t (*)(void* pUser);
+// Called on the worker at every change of nStatus, after the change.
+using StatusObserver = void (*)(int32_t nStatus, void* pUser);
 
 // The program's firmware-information server (scheme, host and port, ending in '/').
 constexpr const char* FIRMWARE_SERVER_BASE_URL = "http://fw.vistrel.example/";
@@ -39,6 +41,8 @@ public:
     CameraConnInfo GetConnInfo();
     void SetTaskInfo(const UpgradeTaskInfo& task);
     void SetConfirm(ConfirmCallback pfnConfirm, void* pConfirmUser);
+    // For watchers that must see every status (tests, logs); set while idle.
+    void SetStatusObserver(StatusObserver pfnObserver, void* pUser);
     // Clears the transport's abort flag before the next job.
     void ClearAbort() { m_cgi.Sock().ClearAbort(); }
 
@@ -48,6 +52,8 @@ public:
     void ReleaseUpgradeThread();
     // From any thread: the running request ends at once, every wait within one step.
     void AbortWork();
+    // True once the job has ended (its status is final, whatever it is).
+    bool IsWorkerDone() const { return m_bWorkerDone != 0; }
 
     // One tick of a watching window: adds one to the progress counter under the lock.
     int32_t AddProgressTick();
@@ -66,6 +72,7 @@ private:
     static int ThreadUpgrade(CUpgradeHandle* self);
     void ProcessUpgrade();
     void SetPhase(int32_t status);
+    void SetStatus(int32_t status);
     void WaitSteps(uint32_t steps);
     void WaitMs(uint32_t ms) { WaitSteps(ms / UPGD_STEP_MS); }
     void RunTask(CgiTask& task, const std::string& cgiText, bool hasQuery);
@@ -90,6 +97,9 @@ private:
 
     std::thread m_hWorker;
     std::atomic<int> m_bStopWork{0};
+    std::atomic<int> m_bWorkerDone{1};
+    StatusObserver m_pfnObserver = nullptr;
+    void* m_pObserverUser = nullptr;
 
     std::vector<std::string> m_values;
     std::mutex m_textLock;  // the texts below, read by the windows' ticks
