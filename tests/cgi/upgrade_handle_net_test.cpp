@@ -1,0 +1,330 @@
+// The upgrade engine end to end against a simulated camera and firmware server,
+// on a clock 200 times faster than real time shared with the simulator: the
+// status sequence of smart and direct jobs, the confirmation, the failures and
+// an abort during the restart wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cgi/upgrade_handle.h"
+#include "support/scaled_clock.h"
+#include "web_sim.h"
+
+namespace {
+
+constexpr uint32_t kScale = 200;
+const char* const kVersion = "48.53.210.12";
+const char* const kNextVersion = "48.53.210.13";
+
+class StatusLog {
+public:
+    static void Observe(int32_t status, void* user)
+    {
+        auto* self = static_cast<StatusLog*>(user);
+        std::lock_guard lock(self->m_lock);
+        self->m_statuses.push_back(status);
+        if (self->abortOn != 0 && status == self->abortOn)
+            self->engine->AbortWork();
+    }
+    std::vector<int32_t> Statuses()
+    {
+        std::lock_guard lock(m_lock);
+        return m_statuses;
+    }
+
+    int32_t abortOn = 0;
+    CUpgradeHandle* engine = nullptr;
+
+private:
+    std::mutex m_lock;
+    std::vector<int32_t> m_statuses;
+};
+
+struct Confirm {
+    static int32_t Ask(void* user)
+    {
+        auto* self = static_cast<Confirm*>(user);
+        ++self->calls;
+        return self->decline;
+    }
+    int32_t decline = 1;
+    int calls = 0;
+};
+
+class UpgradeHandleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto cameras = WebCameras(1);
+        PutFieldText(cameras[0].record.szVersion, kVersion);
+        cameras[0].restartMs = 10000;
+        cameras[0].httpMisbehave = camsim::HttpMisbehaviour::None;
+        cameraSetup(cameras[0]);
+        sim = std::make_unique<WebSim>(std::move(cameras), &clock, firmware);
+        ASSERT_TRUE(sim->Started());
+        engine = std::make_unique<CUpgradeHandle>(sim->FirmwareBase(), clock);
+        log.engine = engine.get();
+        engine->SetStatusObserver(&StatusLog::Observe, &log);
+
+        CameraConnInfo conn{};
+        PutConnText(conn.szHost, "127.0.1.1");
+        conn.nPort = 80;
+        PutConnText(conn.szUser, "admin");
+        engine->SetConnInfo(conn);
+        task = UpgradeTaskInfo{};
+        PutConnText(task.szVersion, kVersion);
+    }
+
+    void Smart()
+    {
+        task.bSystemFirmware = 1;
+        task.nMode = UPGD_MODE_SMART;
+        task.nSource = UPGD_SOURCE_CAMERA_DOWNLOAD;
+    }
+
+    // Runs one job to its end and returns its final status.
+    int32_t Run()
+    {
+        engine->SetTaskInfo(task);
+        engine->nStatus = UPGD_ST_BEGIN;
+        engine->ClearAbort();
+        EXPECT_TRUE(engine->InitUpgradeThread());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!engine->IsWorkerDone() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(engine->IsWorkerDone());
+        engine->ReleaseUpgradeThread();
+        return engine->nStatus;
+    }
+
+    ScaledClock clock{kScale};
+    std::function<void(camsim::SimCamera&)> cameraSetup = [](camsim::SimCamera&) {};
+    camsim::FirmwareServerOptions firmware;
+    std::unique_ptr<WebSim> sim;
+    std::unique_ptr<CUpgradeHandle> engine;
+    StatusLog log;
+    UpgradeTaskInfo task{};
+};
+
+using Statuses = std::vector<int32_t>;
+
+TEST_F(UpgradeHandleTest, SmartUpgradeRunsTheWholeTimeline)
+{
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 10, 29, 31, 35, 36, 38}));
+    EXPECT_EQ(engine->GetLatestVer(), kNextVersion);
+    EXPECT_EQ(engine->GetSysVer(), kNextVersion);
+    const camsim::SimCamera camera = sim->Camera(1);
+    ASSERT_EQ(camera.downloads.size(), 1u);
+    EXPECT_EQ(camera.downloads[0].server, "127.0.0.250");
+    EXPECT_EQ(camera.downloads[0].port, "80");
+    EXPECT_EQ(camera.downloads[0].file, std::string("/firmware/") + kVersion + "/" + kNextVersion + ".bin");
+    EXPECT_EQ(camera.downloads[0].type, "0");
+    EXPECT_EQ(std::string(FieldText(camera.record.szVersion)), kNextVersion);
+    EXPECT_EQ(sim->Sim().FirmwareRequests(), 1u);
+}
+
+struct ConfirmCase {
+    const char* name;
+    bool setCallback;
+    int32_t decline;
+    Statuses expected;
+    int calls;
+};
+
+class SmartConfirmTest : public UpgradeHandleTest, public testing::WithParamInterface<ConfirmCase> {
+protected:
+    void SetUp() override
+    {
+        // The server offers the version the camera already has.
+        firmware.documents[kVersion] = std::string("{\"name\":\"") + kVersion +
+                                       "\",\"download_server\":\"127.0.0.250\",\"download_file\":\"/f.bin\"}";
+        cameraSetup = [](camsim::SimCamera& camera) { camera.newVersion = kVersion; };
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+TEST_P(SmartConfirmTest, EqualVersionsAskOnlyWhenACallbackIsSet)
+{
+    const ConfirmCase& c = GetParam();
+    Confirm confirm;
+    confirm.decline = c.decline;
+    if (c.setCallback)
+        engine->SetConfirm(&Confirm::Ask, &confirm);
+    Smart();
+    Run();
+    EXPECT_EQ(log.Statuses(), c.expected);
+    EXPECT_EQ(confirm.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmartConfirmTest,
+    testing::Values(ConfirmCase{"DeclinedEndsCancelled", true, 1, {-1, 10, 29, 31, 28}, 1},
+                    ConfirmCase{"AcceptedGoesOn", true, 0, {-1, 10, 29, 31, 35, 36, 38}, 1},
+                    ConfirmCase{"NoCallbackGoesOn", false, 1, {-1, 10, 29, 31, 35, 36, 38}, 0}),
+    [](const testing::TestParamInfo<ConfirmCase>& info) { return info.param.name; });
+
+TEST_F(UpgradeHandleTest, DirectUploadOfBothFilesRunsSystemThenWebUi)
+{
+    TempFile system(5000, "system.bin");
+    TempFile webUi(3000, "webui.bin");
+    task.nMode = UPGD_MODE_DIRECT;
+    task.nSource = UPGD_SOURCE_UPLOAD;
+    task.bSystemFirmware = 1;
+    task.bWebUi = 1;
+    PutConnText(task.szSystemFile, system.Path());
+    PutConnText(task.szWebUiFile, webUi.Path());
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 35, 36, 32, 33, 38}));
+    const camsim::SimCamera camera = sim->Camera(1);
+    ASSERT_EQ(camera.uploads.size(), 2u);
+    EXPECT_EQ(camera.uploads[0].cgi, "upgrade_firmware.cgi");
+    EXPECT_EQ(camera.uploads[0].fileStart, system.Bytes());
+    EXPECT_EQ(camera.uploads[1].cgi, "upgrade_htmls.cgi");
+    EXPECT_EQ(camera.uploads[1].fileStart, webUi.Bytes());
+}
+
+TEST_F(UpgradeHandleTest, WebUiStepRunsAfterAFailedSystemStep)
+{
+    TempFile webUi(3000, "webui.bin");
+    task.nMode = UPGD_MODE_DIRECT;
+    task.nSource = UPGD_SOURCE_UPLOAD;
+    task.bSystemFirmware = 1;
+    task.bWebUi = 1;
+    PutConnText(task.szSystemFile, "/nonexistent/system.bin");
+    PutConnText(task.szWebUiFile, webUi.Path());
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 35, 37, 32, 33, 38}));
+}
+
+struct EndCase {
+    const char* name;
+    int32_t mode;
+    int32_t source;
+    bool system;
+    Statuses expected;
+};
+
+class UpgradeEndTest : public UpgradeHandleTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(UpgradeEndTest, EndsWithoutAnyUpgradeRequest)
+{
+    const EndCase& c = GetParam();
+    task.nMode = c.mode;
+    task.nSource = c.source;
+    task.bSystemFirmware = c.system ? 1 : 0;
+    EXPECT_EQ(Run(), c.expected.back());
+    EXPECT_EQ(log.Statuses(), c.expected);
+    const camsim::SimCamera camera = sim->Camera(1);
+    EXPECT_TRUE(camera.uploads.empty());
+    EXPECT_TRUE(camera.downloads.empty());
+    EXPECT_EQ(camera.restarts, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeEndTest,
+    testing::Values(EndCase{"NeitherFlagSmartEndsAtLatestVersion", UPGD_MODE_SMART, 2, false, {-1, 10, 29, 31}},
+                    EndCase{"NeitherFlagDirectEndsAtBegin", UPGD_MODE_DIRECT, 1, false, {-1}},
+                    EndCase{"SourceThreeFailsWithoutRequest", UPGD_MODE_DIRECT, 3, true, {-1, 35, 37}}),
+    [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+TEST_F(UpgradeHandleTest, CameraNeverComingBackEndsWithTheStatusRequestsFailure)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = camsim::RESTART_NEVER; });
+    Smart();
+    EXPECT_EQ(Run(), CGI_RET_CONNECT_FAILED);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 10, 29, 31, 35, 36, CGI_RET_CONNECT_FAILED}));
+}
+
+TEST_F(UpgradeHandleTest, CameraSilentIntoThePollingStillEndsDone)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = 80000; });
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(engine->GetSysVer(), kNextVersion);
+}
+
+TEST_F(UpgradeHandleTest, AbortDuringRestartWaitEndsAtBeginWithoutAnotherRequest)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = camsim::RESTART_NEVER; });
+    log.abortOn = UPGD_ST_SYSFW_REBOOTING;
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_BEGIN);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 10, 29, 31, 35, 36, -1}));
+    EXPECT_EQ(sim->Camera(1).statusRequests, 1u);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* host;
+    const char* password;
+    const char* document;  // for the camera's version; nullptr: the built one
+    Statuses expected;
+};
+
+class UpgradeFailureTest : public UpgradeHandleTest, public testing::WithParamInterface<FailureCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().document)
+            firmware.documents[kVersion] = GetParam().document;
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+TEST_P(UpgradeFailureTest, EndsWithTheFailingCode)
+{
+    const FailureCase& c = GetParam();
+    CameraConnInfo conn = engine->GetConnInfo();
+    PutConnText(conn.szHost, c.host);
+    PutConnText(conn.szPassword, c.password);
+    engine->SetConnInfo(conn);
+    Smart();
+    EXPECT_EQ(Run(), c.expected.back());
+    EXPECT_EQ(log.Statuses(), c.expected);
+    EXPECT_TRUE(sim->Camera(1).downloads.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeFailureTest,
+    testing::Values(FailureCase{"WrongPassword", "127.0.1.1", "secret", nullptr, {-1, CGI_RET_AUTH_FAILED}},
+                    FailureCase{"NoCameraThere", "127.0.1.9", "", nullptr, {-1, CGI_RET_CONNECT_FAILED}},
+                    FailureCase{"UnreadableDocument", "127.0.1.1", "", "no document here", {-1, 10, 29, 30}},
+                    FailureCase{"DocumentTooLargeForItsBuffer", "127.0.1.1", "",
+                                "{\"name\":\"1\",\"download_server\":\"s\",\"download_file\":\"/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.bin\"}",
+                                {-1, 10, 29, 30}}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A path that does not fit the task's 255-byte field once reached the camera cut.
+TEST_F(UpgradeHandleTest, OverlongUploadPathFailsWithoutUploading)
+{
+    task.nMode = UPGD_MODE_DIRECT;
+    task.nSource = UPGD_SOURCE_UPLOAD;
+    task.bSystemFirmware = 1;
+    PutConnText(task.szSystemFile, "/tmp/" + std::string(300, 'a') + ".bin");
+    EXPECT_EQ(Run(), UPGD_ST_SYSFW_FAILED);
+    EXPECT_TRUE(sim->Camera(1).uploads.empty());
+}
+
+TEST_F(UpgradeHandleTest, PasswordWithBlankAndAmpersandReachesTheCameraWhole)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { PutFieldText(camera.record.szPassword, "a b&c#d"); });
+    CameraConnInfo conn = engine->GetConnInfo();
+    PutConnText(conn.szPassword, "a b&c#d");
+    engine->SetConnInfo(conn);
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(sim->Camera(1).authFailures, 0u);
+}
+
+}  // namespace
