@@ -25,8 +25,11 @@ const Command kCommands[] = {
      "      print the camera's firmware version (sys_ver)\n"},
     {"upgrade", RunUpgrade,
      "  upgrade --ip ADDR [--port N] --user U --password P\n"
-     "          (--smart --version V [--firmware-server URL] | --system FILE | --webui FILE)\n"
-     "      run one firmware upgrade job and print each status\n"},
+     "          (--smart --version V [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n"
+     "      run one firmware upgrade job and print each status once a second;\n"
+     "      --smart asks the firmware-information server for the latest version\n"
+     "      of V and has the camera download it (--force: even when the camera\n"
+     "      already has it); exit 0 when the camera is back upgraded\n"},
 };
 
 void PrintUsage(std::ostream& os)

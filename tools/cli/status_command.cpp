@@ -1,8 +1,50 @@
-#include "cli.h"
+// vistrel-cli status: the camera's firmware version from get_status.cgi.
+#include <string>
+#include <vector>
 
-// Not built yet: the camera's web interface comes with the CGI client.
-int RunStatus(const std::vector<std::string>&, std::ostream&, std::ostream& err)
+#include "camera_args.h"
+#include "cgi/cgi_oper.h"
+#include "cgi/cgi_url.h"
+#include "cgi/http_text.h"
+#include "cli.h"
+#include "support/utf8_text.h"
+
+namespace {
+
+constexpr int kStatusTimeout = 5;
+const char* const kUsage = "usage: vistrel-cli status --ip ADDR [--port N] --user U --password P\n";
+
+}  // namespace
+
+int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    err << "vistrel-cli status: not available yet\n";
-    return CLI_FAILED;
+    CameraConnInfo conn{};
+    conn.nPort = 80;
+    bool sawIp = false;
+    bool sawUser = false;
+    bool sawPassword = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const int taken = TakeCameraOption("status", args, i, conn, sawIp, sawUser, sawPassword, err);
+        if (taken < 0)
+            return CLI_BAD_ARGUMENTS;
+        if (taken == 0) {
+            err << "vistrel-cli status: unknown option '" << args[i] << "'\n" << kUsage;
+            return CLI_BAD_ARGUMENTS;
+        }
+    }
+    if (!sawIp || !sawUser || !sawPassword) {
+        err << "vistrel-cli status: --ip, --user and --password are needed\n" << kUsage;
+        return CLI_BAD_ARGUMENTS;
+    }
+    const std::string url = cgi::CameraCgiUrl(conn, "get_status.cgi", false);
+    CCgiOper oper;
+    std::vector<std::string> values;
+    int ret = CGI_RET_UNSET;
+    int length = 0;
+    if (!oper.GetParams(url.c_str(), kStatusTimeout, {"sys_ver"}, values, ret, length)) {
+        err << "vistrel-cli status: " << ConnText(conn.szHost) << ": " << ResultText(ret) << '\n';
+        return CLI_FAILED;
+    }
+    out << "sys_ver=" << vistrel::PrintableText(cgi::StripSpace(values[0])) << '\n';
+    return CLI_OK;
 }

@@ -1,0 +1,11 @@
+// vistrel-cli upgrade with the clock its waits run on, so tests can run a
+// whole upgrade in a fraction of its real time.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/clock.h"
+
+int RunUpgradeWithClock(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, IClock& clock);
