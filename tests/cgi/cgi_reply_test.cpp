@@ -16,6 +16,12 @@ struct ParamCase {
     CgiParamMap expected;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ParamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParseParamTextTest : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(ParseParamTextTest, ReadsStatements)
@@ -56,6 +62,12 @@ struct VerdictCase {
     int exec;
     int upload;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VerdictTest : public testing::TestWithParam<VerdictCase> {};
 

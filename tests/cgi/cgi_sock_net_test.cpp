@@ -116,6 +116,12 @@ struct FaultCase {
     int code;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CgiSockFaultTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(CgiSockFaultTest, GetCopesWithFaultyCamera)

@@ -18,6 +18,12 @@ struct UrlCase {
     const char* path;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParseUrlTest : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(ParseUrlTest, SplitsOrRefuses)
@@ -58,6 +64,12 @@ struct HeadCase {
     int headLen;
     int contentLen;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const HeadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParseHttpHeadTest : public testing::TestWithParam<HeadCase> {};
 

@@ -17,6 +17,12 @@ struct DocumentCase {
     const char* file;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const DocumentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParseFirmwareInfoTest : public testing::TestWithParam<DocumentCase> {};
 
 TEST_P(ParseFirmwareInfoTest, ReadsMembers)

@@ -136,6 +136,12 @@ struct ConfirmCase {
     int calls;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ConfirmCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SmartConfirmTest : public UpgradeHandleTest, public testing::WithParamInterface<ConfirmCase> {
 protected:
     void SetUp() override
@@ -209,6 +215,12 @@ struct EndCase {
     Statuses expected;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UpgradeEndTest : public UpgradeHandleTest, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(UpgradeEndTest, EndsWithoutAnyUpgradeRequest)
@@ -265,6 +277,12 @@ struct FailureCase {
     const char* document;  // for the camera's version; nullptr: the built one
     Statuses expected;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UpgradeFailureTest : public UpgradeHandleTest, public testing::WithParamInterface<FailureCase> {
 protected:

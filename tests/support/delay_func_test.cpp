@@ -62,6 +62,12 @@ struct StartCase {
     uint32_t start;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DelayFuncTickTest : public testing::TestWithParam<StartCase> {};
 
 // Also across the wrap of the 32-bit count: neither stopped nor sped up.
