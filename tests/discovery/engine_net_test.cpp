@@ -347,11 +347,15 @@ TEST(Engine, SocketHandOverUnderTrafficIsSafe)
         engine.UninitSocket();
         engine.InitSocket();
     }
+    // Replies pending at a close go with the socket; after all the hand-overs
+    // the receive thread must still deliver what reaches the open socket.
+    const size_t delivered = collector.Count();
+    const bool more = collector.WaitFor(delivered + 1).size() > delivered;
     stop = true;
     flood.join();
     engine.ResetBeforeClose();
     engine.CloseListenThread();
-    EXPECT_GT(collector.WaitFor(1).size(), 0u);
+    EXPECT_TRUE(more);
 }
 
 }  // namespace
