@@ -53,9 +53,9 @@ bool ParseCameraLine(std::string_view text, CameraLine* out, std::string* why)
     if (colon == std::string_view::npos)
         return Fail(why, "expected K:key=value[,key=value...]");
     const std::string_view number = Trimmed(text.substr(0, colon));
-    CameraLine spec;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), spec.number);
-    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || spec.number == 0)
+    CameraLine cameraLine;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), cameraLine.number);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || cameraLine.number == 0)
         return Fail(why, "\"" + std::string(number) + "\" is not a camera number (1, 2, ...)");
 
     std::vector<std::string> items;
@@ -65,14 +65,14 @@ bool ParseCameraLine(std::string_view text, CameraLine* out, std::string* why)
         const size_t equals = item.find('=');
         if (equals == std::string::npos)
             return Fail(why, "\"" + item + "\" is not key=value");
-        spec.settings.emplace_back(std::string(Trimmed(std::string_view(item).substr(0, equals))),
+        cameraLine.settings.emplace_back(std::string(Trimmed(std::string_view(item).substr(0, equals))),
                                    std::string(Trimmed(std::string_view(item).substr(equals + 1))));
     }
-    *out = std::move(spec);
+    *out = std::move(cameraLine);
     return true;
 }
 
-bool ReadConfigFile(const std::string& path, std::vector<CameraLine>* specs, std::string* why)
+bool ReadConfigFile(const std::string& path, std::vector<CameraLine>* cameraLines, std::string* why)
 {
     std::ifstream file(path);
     if (!file)
@@ -82,13 +82,13 @@ bool ReadConfigFile(const std::string& path, std::vector<CameraLine>* specs, std
         const std::string_view text = Trimmed(line);
         if (text.empty() || text.front() == '#')
             continue;
-        CameraLine spec;
+        CameraLine cameraLine;
         std::string reason;
         const std::string origin = path + ":" + std::to_string(lineNumber);
-        if (!ParseCameraLine(text, &spec, &reason))
+        if (!ParseCameraLine(text, &cameraLine, &reason))
             return Fail(why, origin + ": " + reason);
-        spec.origin = origin;
-        specs->push_back(std::move(spec));
+        cameraLine.origin = origin;
+        cameraLines->push_back(std::move(cameraLine));
     }
     return true;
 }

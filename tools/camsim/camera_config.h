@@ -20,8 +20,8 @@ struct CameraLine {
 // for a backslash inside a value.
 bool ParseCameraLine(std::string_view text, CameraLine* out, std::string* why);
 
-// One spec per line; blank lines and lines starting with '#' are skipped.
-// Appends to specs; on failure why names the line.
-bool ReadConfigFile(const std::string& path, std::vector<CameraLine>* specs, std::string* why);
+// One camera per line; blank lines and lines starting with '#' are skipped.
+// Appends to cameraLines; on failure why names the line.
+bool ReadConfigFile(const std::string& path, std::vector<CameraLine>* cameraLines, std::string* why);
 
 }  // namespace camsim

@@ -91,21 +91,21 @@ bool IsSwitch(const std::string& name)
 
 }  // namespace
 
-bool BuildCameras(size_t count, const std::vector<CameraLine>& specs, std::vector<SimCamera>* cameras,
+bool BuildCameras(size_t count, const std::vector<CameraLine>& cameraLines, std::vector<SimCamera>* cameras,
                   std::string* why)
 {
     std::vector<SimCamera> built;
     built.reserve(count);
     for (size_t number = 1; number <= count; ++number)
         built.push_back(DefaultCamera(number));
-    for (const CameraLine& spec : specs) {
-        if (spec.number > count)
-            return Fail(why, spec.origin + ": camera " + std::to_string(spec.number) + " is beyond --count " +
+    for (const CameraLine& cameraLine : cameraLines) {
+        if (cameraLine.number > count)
+            return Fail(why, cameraLine.origin + ": camera " + std::to_string(cameraLine.number) + " is beyond --count " +
                                  std::to_string(count));
-        for (const auto& [key, value] : spec.settings) {
+        for (const auto& [key, value] : cameraLine.settings) {
             std::string reason;
-            if (!ApplyCameraSetting(built[spec.number - 1], key, value, &reason))
-                return Fail(why, spec.origin + ": camera " + std::to_string(spec.number) + ": " + reason);
+            if (!ApplyCameraSetting(built[cameraLine.number - 1], key, value, &reason))
+                return Fail(why, cameraLine.origin + ": camera " + std::to_string(cameraLine.number) + ": " + reason);
         }
     }
     *cameras = std::move(built);
@@ -116,7 +116,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
 {
     ProgramOptions options;
     options.simulator.http = true;
-    std::vector<CameraLine> specs;
+    std::vector<CameraLine> cameraLines;
     std::optional<uint64_t> count;
     ArgumentReader reader(args);
     while (reader.Next()) {
@@ -135,16 +135,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
                 return false;
             count = number;
         } else if (name == "--camera") {
-            CameraLine spec;
+            CameraLine cameraLine;
             std::string reason;
             if (!reader.Value(&text, why))
                 return false;
-            if (!ParseCameraLine(text, &spec, &reason))
+            if (!ParseCameraLine(text, &cameraLine, &reason))
                 return Fail(why, "--camera " + text + ": " + reason);
-            spec.origin = "--camera " + text;
-            specs.push_back(std::move(spec));
+            cameraLine.origin = "--camera " + text;
+            cameraLines.push_back(std::move(cameraLine));
         } else if (name == "--config") {
-            if (!reader.Value(&text, why) || !ReadConfigFile(text, &specs, why))
+            if (!reader.Value(&text, why) || !ReadConfigFile(text, &cameraLines, why))
                 return false;
         } else if (name == "--reply") {
             if (!reader.Value(&text, why))
@@ -219,12 +219,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
     if (!count) {
         // Without --count, exactly the cameras the --camera options name (at least one).
         cameraCount = 1;
-        for (const CameraLine& spec : specs)
-            cameraCount = std::max(cameraCount, spec.number);
+        for (const CameraLine& cameraLine : cameraLines)
+            cameraCount = std::max(cameraCount, cameraLine.number);
         if (cameraCount > MAX_CAMERAS)
             return Fail(why, "at most " + std::to_string(MAX_CAMERAS) + " cameras");
     }
-    if (!BuildCameras(cameraCount, specs, &options.cameras, why))
+    if (!BuildCameras(cameraCount, cameraLines, &options.cameras, why))
         return false;
     *out = std::move(options);
     return true;

@@ -22,7 +22,7 @@ struct ProgramOptions {
 bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out, std::string* why);
 
 // Builds the cameras: defaults for 1..count, then the --camera settings in order.
-bool BuildCameras(size_t count, const std::vector<CameraLine>& specs, std::vector<SimCamera>* cameras,
+bool BuildCameras(size_t count, const std::vector<CameraLine>& cameraLines, std::vector<SimCamera>* cameras,
                   std::string* why);
 
 std::string UsageText();
