@@ -15,4 +15,7 @@ std::string_view Trimmed(std::string_view text);
 // are none; clamped to the int range instead of overflowing.
 int LeadingInt(std::string_view text);
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
+
 }  // namespace vistrel

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "support/text_number.h"
+
 namespace camsim {
 
 namespace {
@@ -25,25 +27,14 @@ bool PutText(char (&field)[N], std::string_view key, std::string_view value, std
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "02:56:53:00:00:01", also with '-' between the bytes.
 bool ParseMac(std::string_view text, uint8_t (&mac)[6])
 {
     if (text.size() != 17)
         return false;
     for (size_t i = 0; i < 6; ++i) {
-        const int hi = HexDigit(text[i * 3]);
-        const int lo = HexDigit(text[i * 3 + 1]);
+        const int hi = vistrel::HexDigitValue(text[i * 3]);
+        const int lo = vistrel::HexDigitValue(text[i * 3 + 1]);
         if (hi < 0 || lo < 0)
             return false;
         if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-')

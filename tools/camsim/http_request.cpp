@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "support/text_number.h"
+
 namespace camsim {
 
 namespace {
@@ -13,17 +15,6 @@ std::string_view Strip(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string Lower(std::string_view text)
@@ -42,8 +33,8 @@ std::string PercentDecode(std::string_view text)
     decoded.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
+            const int hi = vistrel::HexDigitValue(text[i + 1]);
+            const int lo = vistrel::HexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 decoded += static_cast<char>(hi * 16 + lo);
                 i += 2;
