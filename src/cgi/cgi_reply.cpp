@@ -1,5 +1,7 @@
 #include "cgi/cgi_reply.h"
 
+#include <optional>
+
 #include "cgi/cgi_result.h"
 #include "cgi/http_text.h"
 
@@ -56,14 +58,28 @@ std::string VerdictText(std::string_view body)
     return std::string(StripSpace(body.substr(0, kVerdictChars)));
 }
 
+namespace {
+
+// The two verdicts every command reply can carry: accepted, or the account refused.
+std::optional<int> AcceptedOrRefused(const std::string& text)
+{
+    if (!Has(text, "result"))
+        return std::nullopt;
+    if (Has(text, "ok") || Has(text, "=0"))
+        return CGI_RET_OK;
+    if (Has(text, "Auth") && Has(text, "Failed"))
+        return CGI_RET_AUTH_FAILED;
+    return std::nullopt;
+}
+
+}  // namespace
+
 int ExecVerdict(std::string_view body, int transportCode)
 {
     const std::string text = VerdictText(body);
+    if (const auto verdict = AcceptedOrRefused(text))
+        return *verdict;
     const bool result = Has(text, "result");
-    if (result && (Has(text, "ok") || Has(text, "=0")))
-        return CGI_RET_OK;
-    if (result && Has(text, "Auth") && Has(text, "Failed"))
-        return CGI_RET_AUTH_FAILED;
     if (result && (Has(text, "failed") || Has(text, "erro") || Has(text, "=-1")))
         return CGI_RET_FAILED;
     if (Has(text, "response") && Has(text, "-1"))
@@ -73,13 +89,7 @@ int ExecVerdict(std::string_view body, int transportCode)
 
 int UploadVerdict(std::string_view body)
 {
-    const std::string text = VerdictText(body);
-    const bool result = Has(text, "result");
-    if (result && (Has(text, "ok") || Has(text, "=0")))
-        return CGI_RET_OK;
-    if (result && Has(text, "Auth") && Has(text, "Failed"))
-        return CGI_RET_AUTH_FAILED;
-    return CGI_RET_FAILED;
+    return AcceptedOrRefused(VerdictText(body)).value_or(CGI_RET_FAILED);
 }
 
 }  // namespace cgi
