@@ -52,26 +52,21 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-class NullOwner final : public IUpdateOwner {
-public:
-    void PostOwnerMessage(uint32_t, uintptr_t) override {}
-};
-
-// Counts search replies and remembers when the latest one arrived.
-struct ReplyCounter {
+// Counts search replies and remembers when the latest one arrived; replies
+// come through the same filter and heap copy as the window's.
+struct ReplyCounter final : public IDiscoveryOwner {
     std::atomic<uint64_t> replies{0};
     std::atomic<int64_t> lastAtNs{0};
     std::mutex lock;
     std::condition_variable arrived;
 
-    static void Notify(int code, const DeviceRecord*, void* user)
+    void PostOwnerMessage(uint32_t, uintptr_t) override {}
+    void PostSetResult(int32_t) override {}
+    void PostSearchReply(std::unique_ptr<DeviceRecord>) override
     {
-        auto* self = static_cast<ReplyCounter*>(user);
-        if (code != 4)
-            return;
-        self->lastAtNs = Clock::now().time_since_epoch().count();
-        self->replies.fetch_add(1);
-        self->arrived.notify_all();
+        lastAtNs = Clock::now().time_since_epoch().count();
+        replies.fetch_add(1);
+        arrived.notify_all();
     }
 
     bool WaitFor(uint64_t n, Clock::duration timeout)
@@ -84,13 +79,12 @@ struct ReplyCounter {
 void IdleCost()
 {
     constexpr auto kSpan = 10s;
-    NullOwner owner;
     ReplyCounter counter;
     CFindH264Cam engine;
     CUpdateThread worker;
     const double cpuBefore = CpuSeconds();
     const auto start = Clock::now();
-    StartDiscovery(engine, worker, "127.0.0.1", &ReplyCounter::Notify, &counter, &owner);
+    StartDiscovery(engine, worker, "127.0.0.1", &counter);
     std::this_thread::sleep_for(kSpan);
     StopDiscovery(engine, worker);
     const double ours = (CpuSeconds() - cpuBefore) / Seconds(Clock::now() - start) * 100;
@@ -117,7 +111,7 @@ void ReactionTimes()
     ReplyCounter counter;
     CFindH264Cam engine;
     engine.SetBindIPAddr("127.0.0.1");
-    engine.OpenListenThread(&ReplyCounter::Notify, &counter);
+    engine.OpenListenThread(&OnDiscoveryNotify, &counter);
     engine.Search();
 
     std::vector<uint8_t> reply(SEARCH_REPLY_SIZE, 0);
@@ -146,7 +140,7 @@ void ReactionTimes()
     for (int i = 0; i < 20; ++i) {
         CFindH264Cam e;
         e.SetBindIPAddr("127.0.0.1");
-        e.OpenListenThread(&ReplyCounter::Notify, &counter);
+        e.OpenListenThread(&OnDiscoveryNotify, &counter);
         e.Search();
         std::this_thread::sleep_for(5ms);  // the receive thread is blocked waiting for replies
         const auto stop = Clock::now();
@@ -181,7 +175,7 @@ void Burst(int bufferRequest)
     if (bufferRequest > 0)
         engine.SetReceiveBufferRequest(bufferRequest);
     engine.SetBindIPAddr("127.0.0.1");
-    engine.OpenListenThread(&ReplyCounter::Notify, &counter);
+    engine.OpenListenThread(&OnDiscoveryNotify, &counter);
     double worstShare = 100;
     double rateSum = 0;
     for (int round = 0; round < kRounds; ++round) {

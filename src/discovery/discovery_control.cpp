@@ -1,10 +1,10 @@
 #include "discovery/discovery_control.h"
 
 DiscoveryStartResult StartDiscovery(CFindH264Cam& engine, CUpdateThread& worker, const std::string& bindIp,
-                                    DiscoveryNotify notify, void* notifyUser, IUpdateOwner* owner)
+                                    IDiscoveryOwner* owner)
 {
     engine.SetBindIPAddr(bindIp);
-    if (!engine.OpenListenThread(notify, notifyUser))
+    if (!engine.OpenListenThread(&OnDiscoveryNotify, owner))
         return DiscoveryStartResult::ListenFailed;
     // The worker's first search, at once, opens the socket.
     if (!worker.Start(owner, &engine))

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "discovery/discovery_owner.h"
 #include "discovery/find_h264_cam.h"
 #include "discovery/update_thread.h"
 
@@ -14,7 +15,8 @@ enum class DiscoveryStartResult {
     WorkerFailed,  // the worker did not start
 };
 
+// The engine reports to owner through OnDiscoveryNotify, the worker directly.
 DiscoveryStartResult StartDiscovery(CFindH264Cam& engine, CUpdateThread& worker, const std::string& bindIp,
-                                    DiscoveryNotify notify, void* notifyUser, IUpdateOwner* owner);
+                                    IDiscoveryOwner* owner);
 
 void StopDiscovery(CFindH264Cam& engine, CUpdateThread& worker);

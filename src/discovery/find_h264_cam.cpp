@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "discovery/discovery_codec.h"
+#include "discovery/discovery_messages.h"
 #include "support/datagram_batch.h"
 #include "support/interface_address.h"
 #include "support/trace.h"
@@ -104,7 +106,15 @@ int CFindH264Cam::OpenListenThread(DiscoveryNotify pfnNotify, void* pNotifyUser)
         m_pNotifyUser = pNotifyUser;
     }
     m_bStopListen = 0;
-    m_hListenThread = std::thread(ListenThread, this);
+    try {
+        m_hListenThread = std::thread(ListenThread, this);
+    } catch (const std::system_error&) {
+        // No thread could be had (limits, memory): the owner reports it.
+        std::lock_guard lock(m_sockLock);
+        m_pfnNotify = nullptr;
+        m_pNotifyUser = nullptr;
+        return 0;
+    }
     TraceMsg("\n OpenListenThread");
     return 1;
 }
@@ -372,11 +382,11 @@ void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNo
         break;
     case ReplyKind::SearchReply:
         if (notify)
-            notify(4, &reply.record, user);
+            notify(reply.kind, DISCOVERY_EVENT_SEARCH_REPLY, &reply.record, user);
         break;
     case ReplyKind::SetReply:
         if (notify)
-            notify(reply.nResult, &reply.record, user);
+            notify(reply.kind, reply.nResult, &reply.record, user);
         break;
     case ReplyKind::Other:
         break;

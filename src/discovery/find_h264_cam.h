@@ -13,16 +13,19 @@
 #include <thread>
 
 #include "discovery/device_record.h"
+#include "discovery/discovery_codec.h"
 #include "discovery/discovery_sender.h"
 
 namespace vistrel {
 class DatagramBatch;
 }
 
-// code 4: a search reply, record is the decoded camera; any other code: a set
-// reply with the camera's result code, record holds its device block only.
-// The record is valid only during the call.
-using DiscoveryNotify = void (*)(int code, const DeviceRecord* record, void* user);
+// kind SearchReply: record is the decoded camera, code is 4. kind SetReply: code
+// is the camera's result code, whatever its value, and record holds the reply's
+// device block only. The kind travels apart from the code, since a camera (or
+// any host on the LAN) may send any result code. The record is valid only
+// during the call.
+using DiscoveryNotify = void (*)(ReplyKind kind, int32_t code, const DeviceRecord* record, void* user);
 
 constexpr uint16_t DISCOVERY_CAMERA_PORT = 8600;
 constexpr uint16_t DISCOVERY_LOCAL_PORT = 8601;

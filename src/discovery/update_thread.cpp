@@ -1,6 +1,7 @@
 #include "discovery/update_thread.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "discovery/discovery_messages.h"
 #include "support/trace.h"
@@ -35,7 +36,14 @@ bool CUpdateThread::Start(IUpdateOwner* pOwner, IDiscoverySender* pEngine)
         std::lock_guard lock(m_endLock);
         m_bEnded = false;
     }
-    m_hThread = std::thread(UpdateThreadProc, this);
+    try {
+        m_hThread = std::thread(UpdateThreadProc, this);
+    } catch (const std::system_error&) {
+        // No thread could be had (limits, memory): the owner reports it.
+        std::lock_guard lock(m_endLock);
+        m_bEnded = true;
+        return false;
+    }
     return true;
 }
 

@@ -19,17 +19,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // Gathers replies and set results from the receive thread and messages from the worker.
-class Window final : public IUpdateOwner {
+class Window final : public IDiscoveryOwner {
 public:
-    static void Notify(int code, const DeviceRecord* record, void* user)
+    void PostSearchReply(std::unique_ptr<DeviceRecord> record) override
     {
-        auto* self = static_cast<Window*>(user);
-        std::lock_guard lock(self->m_lock);
-        if (code == DISCOVERY_EVENT_SEARCH_REPLY)
-            self->m_replies.push_back(*record);
-        else
-            self->m_setResults.push_back(code);
-        self->m_changed.notify_all();
+        std::lock_guard lock(m_lock);
+        m_replies.push_back(*record);
+        m_changed.notify_all();
+    }
+
+    void PostSetResult(int32_t nResult) override
+    {
+        std::lock_guard lock(m_lock);
+        m_setResults.push_back(nResult);
+        m_changed.notify_all();
     }
 
     void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override
@@ -89,7 +92,7 @@ protected:
                                                               camsim::SimulatorOptions{});
         std::string why;
         ASSERT_TRUE(simulator->Start(&why)) << why;
-        ASSERT_EQ(StartDiscovery(engine, worker, "127.0.0.1", &Window::Notify, &window, &window),
+        ASSERT_EQ(StartDiscovery(engine, worker, "127.0.0.1", &window),
                   DiscoveryStartResult::Started);
     }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 #include "common/fake_trace_viewer.h"
 #include "discovery/discovery_codec.h"
+#include "discovery/discovery_control.h"
+#include "discovery/discovery_messages.h"
 #include "discovery/find_h264_cam.h"
 
 namespace {
@@ -108,6 +111,7 @@ std::vector<uint8_t> SetReply(int32_t code)
 }
 
 struct Delivery {
+    ReplyKind kind;
     int code;
     std::string ip;
     uint8_t bSeen;
@@ -117,11 +121,11 @@ struct Delivery {
 // Collects what the engine's receive thread reports.
 class Collector {
 public:
-    static void Notify(int code, const DeviceRecord* record, void* user)
+    static void Notify(ReplyKind kind, int32_t code, const DeviceRecord* record, void* user)
     {
         auto* self = static_cast<Collector*>(user);
         std::lock_guard lock(self->m_lock);
-        self->m_deliveries.push_back({code, std::string(FieldText(record->szIP)), record->bSeen, record->nFamily});
+        self->m_deliveries.push_back({kind, code, std::string(FieldText(record->szIP)), record->bSeen, record->nFamily});
         self->m_changed.notify_all();
     }
 
@@ -189,6 +193,7 @@ TEST_F(EngineTest, UnicastAndBroadcastRepliesAreBothDelivered)
     camera.BroadcastReply(SearchReply("10.20.30.40", 2, "48.53.210.12"));
     const auto got = collector.WaitFor(2);
     ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, ReplyKind::SearchReply);
     EXPECT_EQ(got[0].code, 4);
     EXPECT_EQ(got[0].ip, "127.0.1.1");
     EXPECT_EQ(got[0].bSeen, 1);
@@ -212,6 +217,7 @@ TEST_F(EngineTest, SetRequestIsSentWholeAndItsResultDelivered)
     camera.Reply(SetReply(SET_ERR_AUTH));
     const auto got = collector.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, ReplyKind::SetReply);
     EXPECT_EQ(got[0].code, SET_ERR_AUTH);
 }
 
@@ -356,6 +362,65 @@ TEST(Engine, SocketHandOverUnderTrafficIsSafe)
     engine.ResetBeforeClose();
     engine.CloseListenThread();
     EXPECT_TRUE(more);
+}
+
+// What a running discovery hands its owner, recorded from the engine's and
+// the worker's threads.
+class RecordingOwner final : public IDiscoveryOwner {
+public:
+    void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override
+    {
+        std::lock_guard lock(m_lock);
+        if (nMessage == WM_DISCOVERY_EVENT)
+            failures.push_back(static_cast<int>(wParam));
+    }
+    void PostSearchReply(std::unique_ptr<DeviceRecord> record) override
+    {
+        std::lock_guard lock(m_lock);
+        replies.push_back(std::string(FieldText(record->szIP)));
+        m_changed.notify_all();
+    }
+    void PostSetResult(int32_t nResult) override
+    {
+        std::lock_guard lock(m_lock);
+        setResults.push_back(nResult);
+    }
+
+    bool WaitForReplyFrom(const std::string& ip)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, 3s, [&] { return std::find(replies.begin(), replies.end(), ip) != replies.end(); });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<int> failures;
+    std::vector<std::string> replies;
+    std::vector<int32_t> setResults;
+};
+
+// One datagram with the right magic from any host on the LAN must not pose as
+// a worker failure (1, 2) or a camera (4): a set reply is only ever a set result.
+TEST(DiscoveryOwner, SetRepliesOfEveryCodeReachTheOwnerOnlyAsTheThreeSetResults)
+{
+    ScriptedCamera camera;
+    ASSERT_TRUE(camera.Bound());
+    RecordingOwner owner;
+    CFindH264Cam engine;
+    CUpdateThread worker;
+    ASSERT_EQ(StartDiscovery(engine, worker, "127.0.0.1", &owner), DiscoveryStartResult::Started);
+    ASSERT_FALSE(camera.NextRequest().empty());
+
+    camera.Reply(SearchReply("127.0.1.1", 1));
+    for (const int32_t code : {0, 1, 2, 3, 4, 5, 0x7FFF, SET_OK, SET_ERR_AUTH, SET_ERR_RIGHTS, 0x8003, -1})
+        camera.Reply(SetReply(code));
+    camera.Reply(SearchReply("127.0.1.2", 2));  // after all of them on the same socket
+    EXPECT_TRUE(owner.WaitForReplyFrom("127.0.1.2"));
+    StopDiscovery(engine, worker);
+
+    EXPECT_EQ(owner.replies, (std::vector<std::string>{"127.0.1.1", "127.0.1.2"}));
+    EXPECT_EQ(owner.setResults, (std::vector<int32_t>{SET_OK, SET_ERR_AUTH, SET_ERR_RIGHTS}));
+    EXPECT_TRUE(owner.failures.empty());
 }
 
 }  // namespace

@@ -3,16 +3,25 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_simulator.h"
 #include "cli.h"
+#include "common/failing_thread_starts.h"
+#include "discovery/discovery_codec.h"
+#include "discovery/find_h264_cam.h"
 
 namespace {
 
@@ -161,6 +170,57 @@ TEST(CliAdapters, ListsAdaptersAsThePanelShowsThemOrAsJson)
     for (const char* key : {"description", "mask", "dns1", "dns2"})
         EXPECT_TRUE(list[0][key].isString()) << key;
     std::system("ip link del vst-e");
+}
+
+// Any host on the LAN can send a set reply with the right magic and any result
+// code to the program's port. None of them may end the run, pass for a socket
+// failure or add a camera.
+TEST_F(CliDiscoverTest, SetRepliesFromAnyHostNeitherEndTheRunNorAddRows)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2), camsim::DefaultCamera(3)});
+    std::atomic<bool> stop{false};
+    std::thread rogue([&] {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(DISCOVERY_LOCAL_PORT);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        while (!stop) {
+            for (const int32_t code : {0, 1, 2, 3, 4, 5, 0x7FFF, SET_OK, SET_ERR_AUTH, SET_ERR_RIGHTS, 0x8003, -1}) {
+                std::vector<uint8_t> reply(SET_REPLY_SIZE, 0);
+                const uint8_t header[] = {0x44, 0x48, 0x02, 0x08};
+                std::memcpy(reply.data(), header, 4);
+                std::memcpy(reply.data() + SET_RESULT_OFFSET, &code, 4);
+                sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(fd);
+    });
+    const CliRun run = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "3", "--json"});
+    stop = true;
+    rogue.join();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Json::Value list;
+    std::istringstream in(run.out);
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &list, &errors)) << errors << run.out;
+    ASSERT_EQ(list.size(), 3u) << run.out;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i]["ip"].asString(), "127.0.1." + std::to_string(i + 1));
+}
+
+TEST(CliDiscover, ThreadsThatCannotStartFailWithExitCode1AndAMessage)
+{
+    CliRun run;
+    {
+        FailingThreadStarts noThreads;
+        run = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1"});
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot start the receive thread"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
 }
 
 TEST(CliDiscover, AnAddressThatCannotBeBoundFailsWithExitCode1)

@@ -103,10 +103,12 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
     DiscoveryCollector collector;
     CFindH264Cam engine;
     CUpdateThread worker;
-    if (StartDiscovery(engine, worker, options.bindIp, &DiscoveryCollector::OnDiscoveryNotify, &collector,
-                       &collector) != DiscoveryStartResult::Started) {
+    const DiscoveryStartResult started = StartDiscovery(engine, worker, options.bindIp, &collector);
+    if (started != DiscoveryStartResult::Started) {
         StopDiscovery(engine, worker);
-        err << "vistrel-cli discover: cannot start the discovery threads\n";
+        err << "vistrel-cli discover: cannot start the "
+            << (started == DiscoveryStartResult::ListenFailed ? "receive thread" : "discovery worker")
+            << " (too many threads or too little memory?)\n";
         return CLI_FAILED;
     }
 
@@ -118,19 +120,17 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
     int failure = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
     while (auto report = collector.Next(deadline)) {
-        if (report->nMessage == WM_REFRESH_LIST) {
+        if (report->kind == ReportKind::Refresh) {
             cameras.RefreshTable();
-            continue;
-        }
-        if (report->code == DISCOVERY_EVENT_SEARCH_REPLY && report->record) {
+        } else if (report->kind == ReportKind::SearchReply) {
             answered = true;
             cameras.AddOrUpdateDevice(*report->record);
-        } else if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
+        } else if (report->kind == ReportKind::WorkerFailure) {
             failure = report->code;
-            break;  // the address cannot be bound: waiting will not help
-        } else if (report->code == DISCOVERY_EVENT_SEND_FAILED) {
-            failure = report->code;
+            if (failure == DISCOVERY_EVENT_SOCKET_FAILED)
+                break;  // the address cannot be bound: waiting will not help
         }
+        // A set result answers nobody here: discover sends no set request.
     }
     const int lastError = engine.LastError();
     StopDiscovery(engine, worker);

@@ -2,19 +2,22 @@
 
 #include "discovery/discovery_messages.h"
 
-void DiscoveryCollector::OnDiscoveryNotify(int code, const DeviceRecord* record, void* user)
-{
-    auto* self = static_cast<DiscoveryCollector*>(user);
-    if (self == nullptr || record == nullptr)
-        return;
-    DiscoveryReport report{WM_DISCOVERY_EVENT, code, std::nullopt};
-    report.record = *record;  // the engine's record lives only during this call
-    self->Push(std::move(report));
-}
-
 void DiscoveryCollector::PostOwnerMessage(uint32_t nMessage, uintptr_t wParam)
 {
-    Push({nMessage, static_cast<int>(wParam), std::nullopt});
+    if (nMessage == WM_REFRESH_LIST)
+        Push({ReportKind::Refresh, 0, std::nullopt});
+    else if (nMessage == WM_DISCOVERY_EVENT)
+        Push({ReportKind::WorkerFailure, static_cast<int>(wParam), std::nullopt});
+}
+
+void DiscoveryCollector::PostSearchReply(std::unique_ptr<DeviceRecord> record)
+{
+    Push({ReportKind::SearchReply, DISCOVERY_EVENT_SEARCH_REPLY, *record});
+}
+
+void DiscoveryCollector::PostSetResult(int32_t nResult)
+{
+    Push({ReportKind::SetResult, nResult, std::nullopt});
 }
 
 void DiscoveryCollector::Push(DiscoveryReport report)

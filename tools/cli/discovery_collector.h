@@ -1,5 +1,6 @@
-// Collects what the discovery threads report (replies on the receive thread,
-// refresh and failure messages on the worker) for a single-threaded reader.
+// Collects what the discovery threads report (replies and set results on the
+// receive thread, refresh and failure messages on the worker) for a
+// single-threaded reader.
 #pragma once
 
 #include <chrono>
@@ -10,19 +11,26 @@
 #include <optional>
 
 #include "discovery/device_record.h"
-#include "discovery/update_thread.h"
+#include "discovery/discovery_owner.h"
+
+enum class ReportKind {
+    Refresh,        // WM_REFRESH_LIST from the worker
+    WorkerFailure,  // WM_DISCOVERY_EVENT from the worker: code 1 (socket) or 2 (send)
+    SearchReply,    // a camera's search reply: record
+    SetResult,      // a camera's set result: code
+};
 
 struct DiscoveryReport {
-    uint32_t nMessage;  // WM_DISCOVERY_EVENT or WM_REFRESH_LIST
-    int code;           // event code; 4 with a record
+    ReportKind kind;
+    int code = 0;
     std::optional<DeviceRecord> record;
 };
 
-class DiscoveryCollector final : public IUpdateOwner {
+class DiscoveryCollector final : public IDiscoveryOwner {
 public:
-    // The engine's callback; user is the collector.
-    static void OnDiscoveryNotify(int code, const DeviceRecord* record, void* user);
     void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override;
+    void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
+    void PostSetResult(int32_t nResult) override;
 
     // The next report, waiting until deadline at most.
     std::optional<DiscoveryReport> Next(std::chrono::steady_clock::time_point deadline);
