@@ -32,6 +32,7 @@ bool CUpdateThread::Start(IUpdateOwner* pOwner, IDiscoverySender* pEngine)
     m_pEngine = pEngine;
     m_bExit = 0;
     m_queue.Clear();
+    m_wake.WaitFor(std::chrono::microseconds(0));  // nothing left from an earlier run
     {
         std::lock_guard lock(m_endLock);
         m_bEnded = false;
@@ -55,6 +56,7 @@ void CUpdateThread::StopWorker()
     std::unique_lock lock(m_endLock);
     while (!m_bEnded) {
         m_queue.Post(Message{WM_QUIT_MESSAGE, nullptr});
+        m_wake.Raise();
         m_ended.wait_for(lock, std::chrono::milliseconds(100));
     }
     lock.unlock();
@@ -68,6 +70,7 @@ bool CUpdateThread::PostThreadMessage(uint32_t nMessage, std::unique_ptr<DeviceR
     if (!m_hThread.joinable() || m_bExit)
         return false;
     m_queue.Post(Message{nMessage, std::move(pRecord)});
+    m_wake.Raise();
     return true;
 }
 
@@ -109,7 +112,11 @@ void CUpdateThread::Run()
         const uint32_t now = m_clock.TickCount();
         previous = now;
         if (IsBefore(now, due)) {
-            m_clock.Sleep(UPDATE_PASS_SLEEP_MS);
+            // Nothing to do before the next search unless a message comes:
+            // sleep until then, so an idle worker costs one wake-up a search.
+            // A pass takes one message; more waiting need no sleep.
+            if (m_queue.Empty())
+                m_clock.SleepUnlessWoken(due - now, m_wake);
             continue;
         }
         if (m_pEngine && m_pOwner) {

@@ -14,6 +14,7 @@
 #include "discovery/discovery_sender.h"
 #include "support/clock.h"
 #include "support/message_queue.h"
+#include "support/wake_flag.h"
 
 // Receives the worker's messages (WM_REFRESH_LIST, WM_DISCOVERY_EVENT with
 // code 1 or 2). Called on the worker thread: an implementation only queues.
@@ -26,7 +27,6 @@ protected:
 };
 
 constexpr uint32_t UPDATE_SEARCH_PERIOD_MS = 2000;
-constexpr uint32_t UPDATE_PASS_SLEEP_MS = 50;
 constexpr uint32_t UPDATE_REFRESH_DELAY_MS = 200;
 
 class CUpdateThread {
@@ -62,6 +62,7 @@ private:
 
     IClock& m_clock;
     vistrel::MessageQueue<Message> m_queue;
+    WakeFlag m_wake;  // raised with every message, so the worker need not poll its queue
     std::mutex m_endLock;
     std::condition_variable m_ended;
     bool m_bEnded = true;

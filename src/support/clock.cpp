@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/wake_flag.h"
+
 namespace {
 
 class SteadyClock final : public IClock {
@@ -14,6 +16,8 @@ public:
     }
 
     void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    void SleepUnlessWoken(uint32_t ms, WakeFlag& wake) override { wake.WaitFor(std::chrono::milliseconds(ms)); }
 };
 
 }  // namespace

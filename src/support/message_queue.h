@@ -28,6 +28,12 @@ public:
         return message;
     }
 
+    bool Empty()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages.empty();
+    }
+
     // Drops whatever is left, releasing what the messages own.
     void Clear()
     {

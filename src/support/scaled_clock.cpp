@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "support/wake_flag.h"
+
 ScaledClock::ScaledClock(uint32_t scale, uint32_t start)
     : m_base(std::chrono::steady_clock::now()), m_baseTicks(start), m_scale(std::max<uint32_t>(scale, 1))
 {
@@ -20,14 +22,20 @@ uint32_t ScaledClock::TickCount()
     return static_cast<uint32_t>(TicksLocked(std::chrono::steady_clock::now()));
 }
 
+std::chrono::microseconds ScaledClock::RealDuration(uint32_t ms)
+{
+    std::lock_guard lock(m_lock);
+    return std::chrono::microseconds(static_cast<uint64_t>(ms) * 1000 / m_scale);
+}
+
 void ScaledClock::Sleep(uint32_t ms)
 {
-    uint32_t scale;
-    {
-        std::lock_guard lock(m_lock);
-        scale = m_scale;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(ms) * 1000 / scale));
+    std::this_thread::sleep_for(RealDuration(ms));
+}
+
+void ScaledClock::SleepUnlessWoken(uint32_t ms, WakeFlag& wake)
+{
+    wake.WaitFor(RealDuration(ms));
 }
 
 void ScaledClock::SetScale(uint32_t scale)

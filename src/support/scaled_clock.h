@@ -16,11 +16,13 @@ public:
 
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
+    void SleepUnlessWoken(uint32_t ms, WakeFlag& wake) override;
 
     // From now on the clock runs at the new speed; the time so far is kept.
     void SetScale(uint32_t scale);
 
 private:
+    std::chrono::microseconds RealDuration(uint32_t ms);
     uint64_t TicksLocked(std::chrono::steady_clock::time_point now) const;
 
     std::mutex m_lock;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "support/wake_flag.h"
+
 ManualClock::ManualClock(uint32_t start, int sleepers) : m_start(start), m_expectedSleepers(sleepers) {}
 
 uint32_t ManualClock::TickCount()
@@ -19,14 +21,30 @@ uint64_t ManualClock::Elapsed()
 void ManualClock::Sleep(uint32_t ms)
 {
     std::unique_lock lock(m_lock);
+    SleepLocked(lock, ms, nullptr);
+}
+
+void ManualClock::SleepUnlessWoken(uint32_t ms, WakeFlag& wake)
+{
+    std::unique_lock lock(m_lock);
+    SleepLocked(lock, ms, &wake);
+    wake.WaitFor(std::chrono::microseconds(0));  // lowers it
+}
+
+void ManualClock::SleepLocked(std::unique_lock<std::mutex>& lock, uint32_t ms, WakeFlag* wake)
+{
     const uint64_t due = m_elapsed + ms;
     if (m_released) {
         m_elapsed = due;
         return;
     }
-    auto entry = m_sleepers.emplace(due, 0);
+    auto entry = m_sleepers.emplace(due, wake);
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_released || m_elapsed >= due; });
+    const auto woken = [&] { return m_released || m_elapsed >= due || (wake && wake->IsRaised()); };
+    // Raising the flag does not notify this clock: look at it every millisecond.
+    // Meanwhile the sleeper does not count as asleep, so time stands still.
+    while (!woken())
+        m_changed.wait_for(lock, std::chrono::milliseconds(1));
     m_sleepers.erase(entry);
     m_changed.notify_all();
 }
@@ -35,6 +53,10 @@ bool ManualClock::AllAsleepLocked() const
 {
     if (static_cast<int>(m_sleepers.size()) != m_expectedSleepers)
         return false;
+    for (const auto& [due, wake] : m_sleepers) {
+        if (wake && wake->IsRaised())
+            return false;  // woken, about to run
+    }
     return m_sleepers.begin()->first > m_elapsed;  // nobody due but not yet woken
 }
 

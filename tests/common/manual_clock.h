@@ -17,6 +17,8 @@ public:
 
     uint32_t TickCount() override;
     void Sleep(uint32_t ms) override;
+    // A raised flag wakes the sleeper at once, without moving time.
+    void SleepUnlessWoken(uint32_t ms, WakeFlag& wake) override;
 
     // Milliseconds since construction.
     uint64_t Elapsed();
@@ -33,12 +35,14 @@ public:
 
 private:
     bool AllAsleepLocked() const;
+    void SleepLocked(std::unique_lock<std::mutex>& lock, uint32_t ms, WakeFlag* wake);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     const uint32_t m_start;
     const int m_expectedSleepers;
     uint64_t m_elapsed = 0;
-    std::multimap<uint64_t, int> m_sleepers;  // due time -> placeholder
+    // due time -> the flag that may wake the sleeper early (null for Sleep)
+    std::multimap<uint64_t, WakeFlag*> m_sleepers;
     bool m_released = false;
 };

@@ -116,9 +116,9 @@ TEST_F(UpdateThreadTest, SearchNowSearchesAtOnceAndRefreshFollows)
     ASSERT_TRUE(clock.AdvanceTo(1000));
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEARCH_NOW));
     ASSERT_TRUE(clock.AdvanceTo(3500));
-    // The worker looks at its queue once per 50 ms pass.
+    // The message wakes the worker: the search goes out without waiting for time to move.
     const std::vector<Event> expected = {
-        {0, "search"}, {1050, "search"}, {1250, "refresh"}, {3050, "search"}};
+        {0, "search"}, {1000, "search"}, {1200, "refresh"}, {3000, "search"}};
     EXPECT_EQ(recorder.Events(), expected);
 }
 
@@ -129,7 +129,7 @@ TEST_F(UpdateThreadTest, SetRequestGoesOutFirstThenASearch)
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
     ASSERT_TRUE(clock.AdvanceTo(3500));
     const std::vector<Event> expected = {
-        {0, "search"}, {1050, "set 10.1.2.3"}, {1050, "search"}, {1250, "refresh"}, {3050, "search"}};
+        {0, "search"}, {1000, "set 10.1.2.3"}, {1000, "search"}, {1200, "refresh"}, {3000, "search"}};
     EXPECT_EQ(recorder.Events(), expected);
 }
 
@@ -141,7 +141,7 @@ TEST_F(UpdateThreadTest, FailedSetIsReportedAndStillFollowedByASearch)
     ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
     ASSERT_TRUE(clock.AdvanceTo(1100));
     const std::vector<Event> expected = {
-        {0, "search"}, {1050, "set 10.1.2.3"}, {1050, "event 2"}, {1050, "search"}};
+        {0, "search"}, {1000, "set 10.1.2.3"}, {1000, "event 2"}, {1000, "search"}};
     EXPECT_EQ(recorder.Events(), expected);
 }
 
