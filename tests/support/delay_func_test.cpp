@@ -43,18 +43,28 @@ void Attach(CDelayFunc& timer, Recorder& recorder)
     timer.m_pUser = &recorder;
 }
 
+// Waits up to two real seconds for the recorder to hold n calls.
+bool WaitForCalls(Recorder& recorder, size_t n)
+{
+    for (int i = 0; i < 2000 && recorder.Calls().size() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return recorder.Calls().size() >= n;
+}
+
 TEST(DelayFuncTest, NoCallBeforeStartTimer)
 {
     ManualClock clock;
+    clock.Release();  // time runs as fast as anyone sleeps: a ticking thread would call at once
     Recorder recorder(clock);
     CDelayFunc timer(clock);
     Attach(timer, recorder);
     ASSERT_EQ(timer.InitTimer(), 1);
-    // The idle thread waits on its event and never reads the clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(recorder.Calls().empty());
+    // The same thread does call once started, so the silence above means something.
+    timer.StartTimer();
+    EXPECT_TRUE(WaitForCalls(recorder, 1));
     timer.ReleaseTimer();
-    EXPECT_TRUE(recorder.Calls().empty());
 }
 
 struct StartCase {
@@ -114,8 +124,11 @@ TEST(DelayFuncTest, NonzeroReturnEndsTheThreadAfterExactlyThatCall)
     timer.StartTimer();
     ASSERT_TRUE(clock.AdvanceTo(2999));
     EXPECT_EQ(recorder.Calls().size(), 2u);
-    // From here time runs as fast as the thread sleeps: the third call ends it.
+    // From here time runs as fast as the thread sleeps: the third call ends it,
+    // and a thread still running would go on calling within milliseconds.
     clock.Release();
+    ASSERT_TRUE(WaitForCalls(recorder, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     timer.ReleaseTimer();
     EXPECT_EQ(recorder.Calls().size(), 3u);
     timer.ReleaseTimer();  // a second release finds nothing to do

@@ -10,10 +10,27 @@
 
 namespace {
 
-TEST(Trace, WithoutAViewerNothingHappens)
+// A line nobody listens to is dropped, not kept for a viewer that starts later.
+TEST(Trace, WithoutAViewerTheLineIsDropped)
 {
     TraceMsg("\n nobody listens %d", 1);
-    SUCCEED();
+    FakeViewer primary(TRACE_VIEWER_PRIMARY);
+    TraceMsg("\n now somebody does");
+    const auto line = primary.Next();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "\n now somebody does");
+    EXPECT_FALSE(primary.Next(100));
+}
+
+// A viewer that stopped reading must not stall the threads that trace: the
+// lines that do not fit its queue are lost instead. Blocking would hang here.
+TEST(Trace, AViewerThatDoesNotReadNeverBlocksTheCaller)
+{
+    FakeViewer stuck(TRACE_VIEWER_PRIMARY);
+    const std::string text(1000, 'y');
+    for (int i = 0; i < 5000; ++i)
+        TraceMsg("%s", text.c_str());
+    EXPECT_TRUE(stuck.Next());  // the first lines did arrive
 }
 
 TEST(Trace, GoesToThePrimaryViewerOnlyWhenBothListen)
