@@ -2,7 +2,9 @@
 //  - idle cost of the engine and worker with no camera answering, beside the
 //    cost of a receive loop that polls every 0.3 ms;
 //  - how fast a reply reaches the callback and how fast a stop ends the thread;
-//  - a burst of 5000 simulated cameras answering one search.
+//  - a burst of 5000 simulated cameras answering one search as fast as the
+//    simulator sends, and paced as gigabit and 100 Mbit/s LANs deliver them
+//    into the receive buffer an unprivileged user gets.
 // Figures are printed, never asserted.
 #include <arpa/inet.h>
 #include <sys/resource.h>
@@ -22,9 +24,11 @@
 #include <vector>
 
 #include "camera_simulator.h"
+#include "reply_builder.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_control.h"
 #include "discovery/find_h264_cam.h"
+#include "discovery/discovery_owner.h"
 #include "discovery/update_thread.h"
 #include "support/private_network.h"
 
@@ -53,9 +57,12 @@ double Median(std::vector<double> values)
 }
 
 // Counts search replies and remembers when the latest one arrived; replies
-// come through the same filter and heap copy as the window's.
+// come through the same filter and heap copy as the window's. The waiting
+// thread is woken only once the count it waits for is reached, so counting
+// costs the receive thread no more than the window's queued post would.
 struct ReplyCounter final : public IDiscoveryOwner {
     std::atomic<uint64_t> replies{0};
+    std::atomic<uint64_t> wanted{1};
     std::atomic<int64_t> lastAtNs{0};
     std::mutex lock;
     std::condition_variable arrived;
@@ -65,12 +72,15 @@ struct ReplyCounter final : public IDiscoveryOwner {
     void PostSearchReply(std::unique_ptr<DeviceRecord>) override
     {
         lastAtNs = Clock::now().time_since_epoch().count();
-        replies.fetch_add(1);
-        arrived.notify_all();
+        if (replies.fetch_add(1) + 1 >= wanted.load()) {
+            std::lock_guard l(lock);
+            arrived.notify_all();
+        }
     }
 
     bool WaitFor(uint64_t n, Clock::duration timeout)
     {
+        wanted = n;
         std::unique_lock l(lock);
         return arrived.wait_for(l, timeout, [&] { return replies.load() >= n; });
     }
@@ -153,13 +163,14 @@ void ReactionTimes()
                 *std::max_element(stopUs.begin(), stopUs.end()));
 }
 
+constexpr size_t kBurstCameras = 5000;
+
 // bufferRequest: what the engine asks of the kernel; 0 for its own choice.
 void Burst(int bufferRequest)
 {
-    constexpr size_t kCameras = 5000;
     constexpr int kRounds = 5;
     std::vector<camsim::SimCamera> cameras;
-    for (size_t i = 1; i <= kCameras; ++i)
+    for (size_t i = 1; i <= kBurstCameras; ++i)
         cameras.push_back(camsim::DefaultCamera(i));
     camsim::SimulatorOptions options;
     options.burst = true;
@@ -173,7 +184,7 @@ void Burst(int bufferRequest)
     ReplyCounter counter;
     CFindH264Cam engine;
     if (bufferRequest > 0)
-        engine.SetReceiveBufferRequest(bufferRequest);
+        engine.SetReceiveBufferRequest(bufferRequest, true);
     engine.SetBindIPAddr("127.0.0.1");
     engine.OpenListenThread(&OnDiscoveryNotify, &counter);
     double worstShare = 100;
@@ -182,19 +193,78 @@ void Burst(int bufferRequest)
         const uint64_t before = counter.replies.load();
         const auto searched = Clock::now();
         engine.Search();
-        counter.WaitFor(before + kCameras, 3s);
+        counter.WaitFor(before + kBurstCameras, 3s);
         std::this_thread::sleep_for(100ms);  // stragglers, and nothing from the previous round left
         const uint64_t got = counter.replies.load() - before;
         const double span = static_cast<double>(counter.lastAtNs.load() - searched.time_since_epoch().count()) / 1e9;
-        worstShare = std::min(worstShare, 100.0 * static_cast<double>(got) / kCameras);
+        worstShare = std::min(worstShare, 100.0 * static_cast<double>(got) / kBurstCameras);
         rateSum += static_cast<double>(got) / span;
     }
-    std::printf("burst: %zu cameras, %d searches: worst round delivered %.2f %% of replies; %.0f replies/s "
-                "delivered (search to last reply); receive buffer granted %d bytes\n",
-                kCameras, kRounds, worstShare, rateSum / kRounds, engine.ReceiveBufferBytes());
+    std::printf("burst: %zu cameras as fast as the simulator sends, %d searches: worst round "
+                "delivered %.2f %% of replies; %.0f replies/s delivered (search to last reply); receive buffer "
+                "granted %d bytes\n",
+                kBurstCameras, kRounds, worstShare, rateSum / kRounds, engine.ReceiveBufferBytes());
     engine.ResetBeforeClose();
     engine.CloseListenThread();
     simulator.Stop();
+}
+
+// Sends every datagram to `to`, one each 1/perSecond seconds on a fixed
+// schedule; it spins between sends, since sleeps cannot keep microsecond
+// spacing. Returns the rate achieved.
+double SendPaced(const std::vector<std::vector<uint8_t>>& datagrams, const sockaddr_in& to, int perSecond)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const auto interval = std::chrono::nanoseconds(1000000000LL / perSecond);
+    const auto start = Clock::now();
+    for (size_t i = 0; i < datagrams.size(); ++i) {
+        const auto due = start + interval * static_cast<int64_t>(i);
+        while (Clock::now() < due) {
+        }
+        sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    const double span = Seconds(Clock::now() - start);
+    close(fd);
+    return static_cast<double>(datagrams.size()) / span;
+}
+
+// 5000 cameras answering one search at the pace a LAN delivers them, into the
+// receive buffer an unprivileged desktop user gets: the kernel doubles the
+// 106496 bytes asked for, within its stock limit of 212992.
+void PacedBurst(int perSecond, const char* lan)
+{
+    constexpr int kRounds = 5;
+    std::vector<std::vector<uint8_t>> replies;
+    for (size_t i = 1; i <= kBurstCameras; ++i)
+        replies.push_back(camsim::BuildSearchReply(camsim::DefaultCamera(i).record));
+
+    ReplyCounter counter;
+    CFindH264Cam engine;
+    engine.SetReceiveBufferRequest(212992 / 2, false);
+    engine.SetBindIPAddr("127.0.0.1");
+    engine.OpenListenThread(&OnDiscoveryNotify, &counter);
+    engine.Search();  // opens the socket
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(engine.LocalPort());
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+
+    double worstShare = 100;
+    double sentRate = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const uint64_t before = counter.replies.load();
+        sentRate += SendPaced(replies, to, perSecond);
+        counter.WaitFor(before + kBurstCameras, 1s);
+        std::this_thread::sleep_for(50ms);
+        const uint64_t got = counter.replies.load() - before;
+        worstShare = std::min(worstShare, 100.0 * static_cast<double>(got) / kBurstCameras);
+    }
+    std::printf("burst, stock buffer (%d bytes granted, not forced): %zu replies paced as a %s LAN delivers "
+                "them (%.0f/s asked, %.0f/s sent), %d rounds: worst round delivered %.2f %%\n",
+                engine.ReceiveBufferBytes(), kBurstCameras, lan, static_cast<double>(perSecond),
+                sentRate / kRounds, kRounds, worstShare);
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
 }
 
 }  // namespace
@@ -209,6 +279,8 @@ int main()
     Burst(0);
     // A desktop kernel's default limit (net.core.rmem_max 212992) grants this much.
     Burst(212992 / 2);
+    PacedBurst(200000, "gigabit");
+    PacedBurst(20000, "100 Mbit/s");
     ReactionTimes();
     IdleCost();
     return 0;

@@ -64,12 +64,12 @@ uint16_t PortOf(int fd)
     return ntohs(local.sin_port);
 }
 
-void SetReceiveOptions(int fd, int bufferBytes)
+void SetReceiveOptions(int fd, int bufferBytes, bool force)
 {
     const int on = 1;
     const timeval recvTimeout = Millis(DISCOVERY_RECV_TIMEOUT_MS);
     // Privileged processes may go past the kernel's limit; others get what it allows.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
+    if (!force || setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
@@ -166,14 +166,14 @@ int CFindH264Cam::InitSocket()
     const timeval sendTimeout = Millis(DISCOVERY_SEND_TIMEOUT_MS);
     setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    SetReceiveOptions(sock, m_nRecvBufferRequest);
+    SetReceiveOptions(sock, m_nRecvBufferRequest, m_bForceRecvBuffer);
 
     // A socket bound to a unicast address never sees broadcasts, yet a camera
     // in another subnet answers by broadcast to our port: listen for those on a
     // second socket and keep only what arrives on the adapter's interface.
     int sockBroadcast = BoundSocket(in_addr{htonl(INADDR_BROADCAST)}, PortOf(sock));
     if (sockBroadcast >= 0)
-        SetReceiveOptions(sockBroadcast, m_nRecvBufferRequest);
+        SetReceiveOptions(sockBroadcast, m_nRecvBufferRequest, m_bForceRecvBuffer);
 
     m_addrDest = sockaddr_in{};
     m_addrDest.sin_family = AF_INET;

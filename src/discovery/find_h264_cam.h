@@ -63,9 +63,14 @@ public:
     uint16_t LocalPort();
     int ReceiveBufferBytes();
     int LastError() const { return m_nLastError.load(); }
-    // The receive buffer asked of the kernel at the next InitSocket; the
-    // benchmarks use it to see how a machine with a small limit fares.
-    void SetReceiveBufferRequest(int bytes) { m_nRecvBufferRequest = bytes; }
+    // The receive buffer asked of the kernel at the next InitSocket, and
+    // whether to go past the kernel's limit where the process may; the
+    // benchmarks use it to see how an unprivileged desktop user fares.
+    void SetReceiveBufferRequest(int bytes, bool force)
+    {
+        m_nRecvBufferRequest = bytes;
+        m_bForceRecvBuffer = force;
+    }
 
 private:
     static int ListenThread(CFindH264Cam* self);
@@ -94,6 +99,7 @@ private:
     std::string m_strBindIP;
     std::atomic<int> m_nLastError{0};
     int m_nRecvBufferRequest = DISCOVERY_RECV_BUFFER_BYTES;
+    bool m_bForceRecvBuffer = true;
 
     // Hand-over of the sockets between the thread that opens and closes them
     // and the receive thread that waits on them: the receive thread marks itself

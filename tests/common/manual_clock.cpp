@@ -12,6 +12,12 @@ uint32_t ManualClock::TickCount()
     return static_cast<uint32_t>(m_start + m_elapsed);
 }
 
+uint64_t ManualClock::SleepCount()
+{
+    std::lock_guard lock(m_lock);
+    return m_sleepCount;
+}
+
 uint64_t ManualClock::Elapsed()
 {
     std::lock_guard lock(m_lock);
@@ -34,6 +40,7 @@ void ManualClock::SleepUnlessWoken(uint32_t ms, WakeFlag& wake)
 void ManualClock::SleepLocked(std::unique_lock<std::mutex>& lock, uint32_t ms, WakeFlag* wake)
 {
     const uint64_t due = m_elapsed + ms;
+    ++m_sleepCount;
     if (m_released) {
         m_elapsed = due;
         return;

@@ -20,6 +20,9 @@ public:
     // A raised flag wakes the sleeper at once, without moving time.
     void SleepUnlessWoken(uint32_t ms, WakeFlag& wake) override;
 
+    // How often a thread went to sleep in this clock: a thread that polls shows here.
+    uint64_t SleepCount();
+
     // Milliseconds since construction.
     uint64_t Elapsed();
 
@@ -45,4 +48,5 @@ private:
     // due time -> the flag that may wake the sleeper early (null for Sleep)
     std::multimap<uint64_t, WakeFlag*> m_sleepers;
     bool m_released = false;
+    uint64_t m_sleepCount = 0;
 };

@@ -304,10 +304,12 @@ TEST_F(EngineTest, UnparsableBindAddressFailsTheSearch)
     EXPECT_EQ(engine.LocalPort(), 0);
 }
 
+// The kernel doubles what it is asked for; the tests run privileged inside
+// their namespace, so the request goes past the kernel's stock limit.
 TEST_F(EngineTest, ReceiveBufferIsSizedForABurst)
 {
     SearchAndExpectRequest();
-    EXPECT_GT(engine.ReceiveBufferBytes(), 102400);
+    EXPECT_GE(engine.ReceiveBufferBytes(), 2 * DISCOVERY_RECV_BUFFER_BYTES);
 }
 
 TEST(Engine, CloseListenThreadWithoutAThreadStillClosesTheSocketAndCanStartAgain)

@@ -110,6 +110,17 @@ TEST_F(UpdateThreadTest, SearchesEveryTwoSecondsAndAsksForRefreshAfterEverySecon
     EXPECT_EQ(recorder.Events(), expected);
 }
 
+// An idle worker sleeps until its next search (or the pause before a refresh)
+// instead of waking every few milliseconds to look at its queue.
+TEST_F(UpdateThreadTest, IdleWorkerSleepsOnlyUntilItsNextSearch)
+{
+    StartWorker();
+    ASSERT_TRUE(clock.AdvanceTo(6500));
+    ASSERT_EQ(recorder.Events().size(), 6u);
+    // After each of the four searches and in each of the two refresh pauses.
+    EXPECT_LE(clock.SleepCount(), 7u);
+}
+
 TEST_F(UpdateThreadTest, SearchNowSearchesAtOnceAndRefreshFollows)
 {
     StartWorker();

@@ -1,0 +1,101 @@
+// Idle cost of `vistrel-cli discover` with no camera answering: how often its
+// threads wake up and how much CPU it takes over a long run, read from /proc.
+// A laptop pays for every wake-up in battery. Figures are printed, never asserted.
+//   cli_idle_bench PATH-TO-vistrel-cli [SECONDS]   (inside the private network)
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/private_network.h"
+
+namespace {
+
+struct Sample {
+    unsigned long long wakeups = 0;  // context switches of every thread
+    unsigned long long cpuNs = 0;    // time on a CPU of every thread
+    int threads = 0;
+};
+
+unsigned long long CpuNsOf(const std::string& schedstatPath)
+{
+    std::ifstream in(schedstatPath);
+    unsigned long long ns = 0;
+    in >> ns;
+    return ns;
+}
+
+unsigned long long SwitchesOf(const std::string& statusPath)
+{
+    std::ifstream in(statusPath);
+    unsigned long long total = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::strtoull(line.substr(line.find(':') + 1).c_str(), nullptr, 10);
+    }
+    return total;
+}
+
+Sample Read(pid_t pid)
+{
+    Sample sample;
+    const std::string base = "/proc/" + std::to_string(pid);
+    if (DIR* tasks = opendir((base + "/task").c_str())) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = base + "/task/" + entry->d_name;
+            sample.wakeups += SwitchesOf(task + "/status");
+            sample.cpuNs += CpuNsOf(task + "/schedstat");
+            ++sample.threads;
+        }
+        closedir(tasks);
+    }
+    return sample;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string why;
+    if (!vistrel::InPrivateNetwork(&why)) {
+        std::fprintf(stderr, "cli_idle_bench: run it inside a private network (bench/run): %s\n", why.c_str());
+        return 1;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cli_idle_bench PATH-TO-vistrel-cli [SECONDS]\n");
+        return 2;
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    const std::string runFor = std::to_string(seconds + 5);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(argv[1], argv[1], "discover", "--bind", "127.0.0.1", "--seconds", runFor.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up and the first search
+    const Sample before = Read(child);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Sample after = Read(child);
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+
+    const double wakeups = static_cast<double>(after.wakeups - before.wakeups) / span;
+    const double searches = 0.5;  // one search every 2 s
+    std::printf("idle vistrel-cli discover over %.0f s, %d threads, no camera: %.2f wake-ups/s in all "
+                "(%.2f beside the searches), CPU %.3f %% of one core\n",
+                span, after.threads, wakeups, wakeups - searches,
+                static_cast<double>(after.cpuNs - before.cpuNs) / 1e9 / span * 100);
+    return 0;
+}
