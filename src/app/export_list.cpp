@@ -28,8 +28,9 @@ std::string ExportLine(int number, const DeviceRecord& camera)
     std::string line;
     AppendPadded(line, std::to_string(number), 8);
     AppendPadded(line, std::string(ModeText(camera.nFamily)), 8);
-    AppendPadded(line, vistrel::ValidUtf8(FieldText(camera.szName)), 20);
-    AppendPadded(line, vistrel::ValidUtf8(FieldText(camera.szIP)), 20);
+    // Camera texts: a control character could end the line and forge rows.
+    AppendPadded(line, vistrel::PrintableText(FieldText(camera.szName)), 20);
+    AppendPadded(line, vistrel::PrintableText(FieldText(camera.szIP)), 20);
     AppendPadded(line, std::to_string(camera.nHttpPort), 8);
     AppendPadded(line, MacText(camera), 20);
     line += "\r\n";

@@ -87,10 +87,24 @@ std::string JsonQuoted(std::string_view text)
 
 std::string PrintableText(std::string_view text)
 {
-    std::string out = ValidUtf8(text);
-    for (char& c : out) {
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F)
-            c = '?';
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<uint8_t>(valid[i]);
+        const auto next = i + 1 < valid.size() ? static_cast<uint8_t>(valid[i + 1]) : 0;
+        const auto third = i + 2 < valid.size() ? static_cast<uint8_t>(valid[i + 2]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            out += '?';
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += '?';  // C1 controls: NEL ends a line for some readers, CSI drives terminals
+            i += 1;
+        } else if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+            out += '?';  // line and paragraph separators
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     return out;
 }

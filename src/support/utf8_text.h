@@ -13,7 +13,9 @@ std::string ValidUtf8(std::string_view text);
 // quotes, backslashes and control characters escaped.
 std::string JsonQuoted(std::string_view text);
 
-// The text for a terminal line: valid UTF-8 with control characters shown as '?'.
+// The text for a terminal line or a line of a file: valid UTF-8 with every
+// control character (C0, DEL, C1) and the line and paragraph separators shown
+// as '?', so it can neither break the line nor drive a terminal.
 std::string PrintableText(std::string_view text);
 
 }  // namespace vistrel

@@ -127,6 +127,34 @@ TEST(ExportList, LongTextsAreNotCutAndBadBytesAreReplaced)
               "00:00:00:00:00:03   \r\n");
 }
 
+// Any host answering the search names its own camera: a line end in the name
+// or address must not split the row or forge another.
+TEST(ExportList, ControlCharactersInCameraTextsCannotBreakTheLine)
+{
+    struct Case {
+        const char* name;
+        const char* ip;
+        const char* shownName;
+        const char* shownIp;
+    };
+    const Case cases[] = {
+        {"A\r\nB", "10.0.0.3", "A??B", "10.0.0.3"},
+        {"tab\there", "10.0.0.3\n2", "tab?here", "10.0.0.3?2"},
+        {"esc\x1b[2J", "10.0.0.3", "esc?[2J", "10.0.0.3"},
+        {"nel\xc2\x85" "csi\xc2\x9b" "del\x7f", "10.0.0.3", "nel?csi?del?", "10.0.0.3"},
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "10.0.0.3", "ls?ps?", "10.0.0.3"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = ExportLine(1, ExportCamera(3, c.ip, c.name, 80, "1"));
+        EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2) << c.shownName;
+        std::string name(c.shownName);
+        name.resize(20, ' ');
+        std::string ip(c.shownIp);
+        ip.resize(20, ' ');
+        EXPECT_EQ(line, "1       Other   " + name + ip + "80      00:00:00:00:00:03   \r\n");
+    }
+}
+
 TEST(ExportList, UnwritablePathFails)
 {
     EXPECT_FALSE(WriteExportFile("/nonexistent-dir/ipcam.txt", {}));
