@@ -279,6 +279,12 @@ void CCgiSock::ReceiveReply()
     // Out of space (the first chunk stays in m_strReply) or aborted.
 }
 
+bool CCgiSock::SplitUrl(const char* url, cgi::UrlParts* parts)
+{
+    // The path goes into the request line as it is.
+    return cgi::ParseUrl(url ? url : "", parts) && cgi::FitsRequestLine(parts->path);
+}
+
 void CCgiSock::StripHeader()
 {
     if (m_strReply.empty())
@@ -299,7 +305,7 @@ bool CCgiSock::SendCgiCmd(const char* url, int timeout)
     // The raw reply is parsed after the call: never let an earlier reply pass for this one's.
     std::memset(m_szRecvBuf, 0, sizeof m_szRecvBuf);
     cgi::UrlParts parts;
-    if (!cgi::ParseUrl(url ? url : "", &parts)) {
+    if (!SplitUrl(url, &parts)) {
         m_nRetVal = CGI_RET_BAD_URL;
         return false;
     }
@@ -337,7 +343,7 @@ bool CCgiSock::SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* bu
     cgi::UrlParts parts;
     char request[kDownloadRequestSize];
     int length = 0;
-    if (!cgi::ParseUrl(url ? url : "", &parts)) {
+    if (!SplitUrl(url, &parts)) {
         m_nRetVal = CGI_RET_BAD_URL;
     } else if (!Format(request, &length,
                        "GET %s HTTP/1.1\r\nHost: %s:%d\r\nAccept: text/html, */*\r\n"
@@ -418,7 +424,7 @@ bool CCgiSock::SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* 
     Format(closing, &closingLen, "\r\n----------%s--\r\n", boundary.c_str());
     cgi::UrlParts parts;
     [&] {
-        if (!cgi::ParseUrl(url ? url : "", &parts)) {
+        if (!SplitUrl(url, &parts)) {
             m_nRetVal = CGI_RET_BAD_URL;
             return;
         }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cgi/cgi_result.h"
+#include "cgi/http_text.h"
 
 constexpr size_t CGI_RECV_BUFFER_SIZE = 10240;
 constexpr size_t CGI_SEND_BUFFER_SIZE = 2048;
@@ -57,6 +58,8 @@ protected:
 
 private:
     void BeginCall(int timeout);
+    // ParseUrl, and a path that can stand in a request line.
+    static bool SplitUrl(const char* url, cgi::UrlParts* parts);
     bool ConnectHost(const std::string& host, int port);
     bool WaitValidConnect(bool forWrite, int minBytes);
     // Receives a reply into m_szRecvBuf (steps shared by SendCgiCmd and the upload).

@@ -242,6 +242,10 @@ bool CUpgradeHandle::ReadServerInfo()
     CJsonHandle reader;
     if (!reader.ParseFirmwareInfo(reinterpret_cast<const char*>(m_docBuffer), info))
         return false;
+    // Both go into the camera's request line as they are, ahead of the account:
+    // a document from the internet must not be able to reshape that request.
+    if (!cgi::IsPlainQueryValue(info.strDownloadServer) || !cgi::IsPlainQueryValue(info.strDownloadFile))
+        return false;
     SetText(m_strLatestVer, info.strLatestVer);
     SetText(m_strDownloadServer, info.strDownloadServer);
     SetText(m_strDownloadFile, info.strDownloadFile);

@@ -205,6 +205,29 @@ TEST(CgiSockNetTest, FailuresBeforeAnyReply)
     EXPECT_EQ(sim.Camera(1).statusRequests, 0u);
 }
 
+// A path with a line end once sent header lines of its own making, and one with
+// a blank a broken request line.
+TEST(CgiSockNetTest, PathsThatWouldBreakTheRequestLineAreRefused)
+{
+    WebSim sim(WebCameras(1));
+    ASSERT_TRUE(sim.Started());
+    TempFile file(100);
+    CCgiSock sock;
+    uint8_t buffer[512];
+    for (const char* url : {"http://127.0.1.1/get_status.cgi?user=admin\r\nX-Injected: 1",
+                            "http://127.0.1.1/get_status.cgi?user=admin\nX-Injected: 1",
+                            "http://127.0.1.1/get_status.cgi?user=admin&pwd= HTTP/1.0", "http://127.0.1.1/a\rb"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(url)));
+        EXPECT_FALSE(sock.SendCgiCmd(url, 1));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+        EXPECT_FALSE(sock.SendCgiCmd_DownloadFile(url, 1, buffer, sizeof buffer));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+        EXPECT_FALSE(sock.SendCgiCmd_UpgradeFile(url, 1, file.Path().c_str()));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+    }
+    EXPECT_EQ(sim.Sim().WebConnections(), 0u);
+}
+
 TEST(CgiSockNetTest, SilentHostFailsToConnect)
 {
     SilentPeer peer;

@@ -323,6 +323,80 @@ INSTANTIATE_TEST_SUITE_P(
                                 {-1, 10, 29, 30}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+struct ServerTextCase {
+    const char* name;
+    const char* server;  // as written in the document, JSON escapes included
+    const char* file;
+};
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ServerTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UntrustedServerTextTest : public UpgradeHandleTest, public testing::WithParamInterface<ServerTextCase> {
+protected:
+    void SetUp() override
+    {
+        firmware.documents[kVersion] = std::string("{\"name\":\"") + kNextVersion + "\",\"download_server\":\"" +
+                                       GetParam().server + "\",\"download_file\":\"" + GetParam().file + "\"}";
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+// The document's texts once went into the camera's request line as they were,
+// ahead of the account: line ends added header lines, a blank broke the line,
+// '&' and '#' added parameters or cut off the credentials.
+TEST_P(UntrustedServerTextTest, RefusedBeforeAnythingReachesTheCamera)
+{
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_SERVER_FAILED);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 10, 29, 30}));
+    const camsim::SimCamera camera = sim->Camera(1);
+    EXPECT_TRUE(camera.downloads.empty());
+    EXPECT_EQ(camera.authFailures, 0u);
+    // The status request and the document, nothing more.
+    EXPECT_EQ(sim->Sim().WebConnections(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntrustedServerTextTest,
+    testing::Values(ServerTextCase{"ServerWithLineEnd", R"(127.0.0.250\r\nX-Injected: 1)", "/f.bin"},
+                    ServerTextCase{"ServerWithBareLineFeed", R"(127.0.0.250\nX: 1)", "/f.bin"},
+                    ServerTextCase{"ServerWithBlank", "127.0.0.250 HTTP/1.0", "/f.bin"},
+                    ServerTextCase{"FileWithAmpersand", "127.0.0.250", "/f.bin&user=x"},
+                    ServerTextCase{"FileWithHash", "127.0.0.250", "/f.bin#"},
+                    ServerTextCase{"FileWithTab", "127.0.0.250", R"(/f\t.bin)"},
+                    ServerTextCase{"FileWithDelete", "127.0.0.250", R"(/f\u007f.bin)"},
+                    ServerTextCase{"FileAboveAscii", "127.0.0.250", R"(/f\u00e9.bin)"},
+                    ServerTextCase{"FileWithRawHighByte", "127.0.0.250", "/f\xC3\xA9.bin"}),
+    [](const testing::TestParamInfo<ServerTextCase>& info) { return info.param.name; });
+
+class PlainServerTextTest : public UpgradeHandleTest {
+protected:
+    void SetUp() override
+    {
+        firmware.documents[kVersion] =
+            std::string("{\"name\":\"") + kNextVersion +
+            R"(","download_server":"fw-1.example.com:8080","download_file":"/fw/v1.2_b+c~x:y=z%41.bin"})";
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+TEST_F(PlainServerTextTest, ReachTheCameraUnchanged)
+{
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    const camsim::SimCamera camera = sim->Camera(1);
+    ASSERT_EQ(camera.downloads.size(), 1u);
+    EXPECT_EQ(camera.downloads[0].target.rfind("/auto_download_file.cgi?server=fw-1.example.com:8080&port=80"
+                                               "&file=/fw/v1.2_b+c~x:y=z%41.bin&type=0&user=admin&",
+                                               0),
+              0u)
+        << camera.downloads[0].target;
+}
+
 // A path that does not fit the task's 255-byte field once reached the camera cut.
 TEST_F(UpgradeHandleTest, OverlongUploadPathFailsWithoutUploading)
 {

@@ -43,6 +43,7 @@ struct DownloadRecord {
     std::string port;
     std::string file;
     std::string type;
+    std::string target;  // the request target as it arrived, undecoded
 };
 
 // A restart that never ends: the camera stays silent.
