@@ -260,6 +260,17 @@ TEST_F(UpgradeHandleTest, CameraSilentIntoThePollingStillEndsDone)
     EXPECT_EQ(engine->GetSysVer(), kNextVersion);
 }
 
+// A status reply cut by a reset once gave a cut sys_ver and the job went on.
+TEST_F(UpgradeHandleTest, StatusReplyCutByAResetEndsTheJob)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.httpMisbehave = camsim::HttpMisbehaviour::ResetEarly; });
+    Smart();
+    EXPECT_EQ(Run(), CGI_RET_RECV_FAILED);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, CGI_RET_RECV_FAILED}));
+    EXPECT_EQ(engine->GetSysVer(), "");
+    EXPECT_TRUE(sim->Camera(1).downloads.empty());
+}
+
 TEST_F(UpgradeHandleTest, AbortDuringRestartWaitEndsAtBeginWithoutAnotherRequest)
 {
     sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = camsim::RESTART_NEVER; });
