@@ -4,12 +4,14 @@
 // an abort during the restart wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "cgi/upgrade_handle.h"
+#include "common/fake_trace_viewer.h"
 #include "support/scaled_clock.h"
 #include "web_sim.h"
 
@@ -28,6 +30,8 @@ public:
         self->m_statuses.push_back(status);
         if (self->abortOn != 0 && status == self->abortOn)
             self->engine->AbortWork();
+        if (self->slowDownOn != 0 && status == self->slowDownOn)
+            self->clock->SetScale(self->slowScale);
     }
     std::vector<int32_t> Statuses()
     {
@@ -37,6 +41,9 @@ public:
 
     int32_t abortOn = 0;
     CUpgradeHandle* engine = nullptr;
+    int32_t slowDownOn = 0;
+    uint32_t slowScale = 1;
+    ScaledClock* clock = nullptr;
 
 private:
     std::mutex m_lock;
@@ -269,6 +276,58 @@ TEST_F(UpgradeHandleTest, StatusReplyCutByAResetEndsTheJob)
     EXPECT_EQ(log.Statuses(), (Statuses{-1, CGI_RET_RECV_FAILED}));
     EXPECT_EQ(engine->GetSysVer(), "");
     EXPECT_TRUE(sim->Camera(1).downloads.empty());
+}
+
+// Counts, as they come, the transport's trace lines for a connection the
+// camera refused: one per status request while it restarts.
+class RefusedConnectionCounter {
+public:
+    RefusedConnectionCounter()
+        : m_thread([this] {
+              while (!m_stop) {
+                  const auto line = m_viewer.Next(20);
+                  if (line && line->text.find("m_nRetVal=7---") != std::string::npos)
+                      ++m_count;
+              }
+          })
+    {
+    }
+    ~RefusedConnectionCounter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Lines still on their way are read before the count is taken.
+    size_t Count()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return m_count;
+    }
+
+private:
+    FakeViewer m_viewer{TRACE_VIEWER_PRIMARY};
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_count{0};
+    std::thread m_thread;
+};
+
+// A restarting camera refuses connections at once; the status request used to
+// be repeated at once too, hundreds of times a second.
+TEST_F(UpgradeHandleTest, CameraBackWaitTriesAboutOnceASecond)
+{
+    constexpr uint32_t kSilentAfterWaitMs = 40000;
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = 45000 + kSilentAfterWaitMs; });
+    // The wait runs four times slower than the rest, so that a try without a
+    // pause would show as many tries per clock second.
+    log.clock = &clock;
+    log.slowDownOn = UPGD_ST_SYSFW_REBOOTING;
+    log.slowScale = 50;
+    RefusedConnectionCounter refused;
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(engine->GetSysVer(), kNextVersion);
+    EXPECT_LE(refused.Count(), 2 * kSilentAfterWaitMs / 1000 + 2);
+    EXPECT_GE(refused.Count(), kSilentAfterWaitMs / 1000 / 2);
 }
 
 TEST_F(UpgradeHandleTest, AbortDuringRestartWaitEndsAtBeginWithoutAnotherRequest)
