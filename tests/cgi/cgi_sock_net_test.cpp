@@ -250,7 +250,8 @@ TEST(CgiSockNetTest, AbortBeforeTheCallTouchesNoNetwork)
     sock.Abort();
     EXPECT_FALSE(sock.SendCgiCmd(kStatusUrl, 1));
     EXPECT_EQ(sock.m_nRetVal, CGI_RET_CONNECTING);
-    EXPECT_EQ(sim.Sim().Counters().searches, 0u);
+    // Not even a connection reached the camera.
+    EXPECT_EQ(sim.Sim().WebConnections(), 0u);
     EXPECT_EQ(sim.Camera(1).statusRequests, 0u);
     sock.ClearAbort();
     EXPECT_TRUE(sock.SendCgiCmd(kStatusUrl, 2));
