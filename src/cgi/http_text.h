@@ -25,14 +25,14 @@ bool ParseUrl(std::string_view url, UrlParts* out);
 // a blank ends the target and CR or LF start header lines of their own.
 bool FitsRequestLine(std::string_view path);
 
-// Header length (through the first blank line) and Content-Length of a reply's
-// first chunk. Either stays as the caller set it when the text lacks it. Of the
-// two spellings "Content-Length:" and "Content-length:" the second wins.
 // False when the text holds a control character, a blank, '&', '#' or a byte
 // above 0x7E: put into a query as it is, it would end the request line, add
 // header lines or parameters, or cut off the ones after it.
 bool IsPlainQueryValue(std::string_view value);
 
+// Header length (through the first blank line) and Content-Length of a reply's
+// first chunk. Either stays as the caller set it when the text lacks it. Of the
+// two spellings "Content-Length:" and "Content-length:" the second wins.
 void ParseHttpHead(std::string_view text, int* headLen, int* contentLen);
 
 // Year, month, day, hour, minute, second and millisecond run together:
