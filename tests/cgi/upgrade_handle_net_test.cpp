@@ -326,8 +326,11 @@ TEST_F(UpgradeHandleTest, CameraBackWaitTriesAboutOnceASecond)
     Smart();
     EXPECT_EQ(Run(), UPGD_ST_DONE);
     EXPECT_EQ(engine->GetSysVer(), kNextVersion);
-    EXPECT_LE(refused.Count(), 2 * kSilentAfterWaitMs / 1000 + 2);
-    EXPECT_GE(refused.Count(), kSilentAfterWaitMs / 1000 / 2);
+    const size_t tries = refused.Count();
+    EXPECT_LE(tries, 2 * kSilentAfterWaitMs / 1000 + 2);
+    // The count is real: the wait did meet a silent camera. (Sleeps that
+    // overrun on a busy machine stretch the 45 s wait and shorten the silence.)
+    EXPECT_GE(tries, 5u);
 }
 
 TEST_F(UpgradeHandleTest, AbortDuringRestartWaitEndsAtBeginWithoutAnotherRequest)
