@@ -2,18 +2,26 @@
 //  - a 32 MiB firmware upload to a simulated camera in 2048-byte pieces, beside
 //    a plain loopback TCP copy of the same file in 64 KiB blocks;
 //  - how long the upgrade engine's worker takes to end after AbortWork, during
-//    an upload and during the 45 s restart wait (median of 20 runs each).
+//    an upload and during the 45 s restart wait (median of 20 runs each);
+//  - how often the engine knocks at a camera that is still restarting after
+//    the 45 s wait (silent for 7 s more), counted from the transport's trace
+//    lines on the real clock, and how soon the job ends once the camera
+//    answers again.
 // Figures are printed, never asserted.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +33,7 @@
 #include "support/manual_event.h"
 #include "support/private_network.h"
 #include "support/scaled_clock.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -172,6 +181,160 @@ double AbortLatencyMs(const std::string& path, int32_t status, std::chrono::micr
     return Seconds(Clock::now() - start) * 1000;
 }
 
+// Listens as the trace viewer and notes when each refused-connection line of
+// the transport arrives.
+class RefusedConnectionLines {
+public:
+    RefusedConnectionLines()
+    {
+        m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address;
+        const socklen_t length = vistrel::TraceViewerAddress(TRACE_VIEWER_PRIMARY, &address);
+        const int big = 4 << 20;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        m_ok = m_fd >= 0 && bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        m_thread = std::thread([this] { Read(); });
+    }
+    ~RefusedConnectionLines()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    bool Ok() const { return m_ok; }
+    bool AnySoFar()
+    {
+        std::lock_guard lock(m_lock);
+        return !m_times.empty();
+    }
+    // Arrival times so far; call after the job ended.
+    std::vector<Clock::time_point> Times()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard lock(m_lock);
+        return m_times;
+    }
+
+private:
+    void Read()
+    {
+        char buffer[2048];
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1)
+                continue;
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= static_cast<ssize_t>(sizeof(TraceDatagramHeader)))
+                continue;
+            const std::string text(buffer + sizeof(TraceDatagramHeader), static_cast<size_t>(n) - sizeof(TraceDatagramHeader));
+            if (text.find("m_nRetVal=7---") != std::string::npos) {
+                std::lock_guard lock(m_lock);
+                m_times.push_back(Clock::now());
+            }
+        }
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<Clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+struct CameraBackGate {
+    static void Observe(int32_t status, void* user)
+    {
+        auto* self = static_cast<CameraBackGate*>(user);
+        if (status == UPGD_ST_SYSFW_REBOOTING) {
+            // Short sleeps overshoot: at a high scale the 45 s wait would last
+            // far longer on the clock than the camera's silence.
+            self->clock->SetScale(20);
+            self->rebootTick = self->clock->TickCount();
+            self->rebooting.Set();
+        }
+        if (status == UPGD_ST_DONE) {
+            self->doneTick = self->clock->TickCount();
+            self->doneAt = Clock::now();
+        }
+        self->last = status;
+    }
+    ScaledClock* clock = nullptr;
+    CManualEvent rebooting;
+    std::atomic<uint32_t> rebootTick{0};
+    std::atomic<uint32_t> doneTick{0};
+    Clock::time_point doneAt;
+    std::atomic<int32_t> last{UPGD_ST_BEGIN};
+};
+
+// A direct upload to a camera that stays silent until 7 s after the engine's
+// first refused try. The upload runs 1000 times faster than real time, the
+// first 40 s of the restart wait 20 times faster; from there on the clock is
+// the real one.
+void MeasureCameraBack(const std::string& path)
+{
+    constexpr uint32_t kSilentAfterWaitMs = 7000;
+    ScaledClock clock(1000);
+    std::vector<camsim::SimCamera> cameras{camsim::DefaultCamera(2)};  // 127.0.1.2
+    cameras[0].restartMs = camsim::RESTART_NEVER;
+    camsim::SimulatorOptions options;
+    options.port = 0;
+    options.http = true;
+    options.clock = &clock;
+    camsim::CameraSimulator sim(std::move(cameras), options);
+    std::string why;
+    RefusedConnectionLines lines;
+    if (!sim.Start(&why) || !lines.Ok()) {
+        std::printf("camera-back wait: cannot start the simulator or the trace listener (%s)\n", why.c_str());
+        return;
+    }
+    CUpgradeHandle engine("http://127.0.0.1:1/", clock);
+    CameraBackGate gate;
+    gate.clock = &clock;
+    engine.SetStatusObserver(&CameraBackGate::Observe, &gate);
+    CameraConnInfo conn{};
+    PutConnText(conn.szHost, "127.0.1.2");
+    conn.nPort = 80;
+    PutConnText(conn.szUser, "admin");
+    UpgradeTaskInfo task{};
+    task.bSystemFirmware = 1;
+    task.nMode = UPGD_MODE_DIRECT;
+    task.nSource = UPGD_SOURCE_UPLOAD;
+    PutConnText(task.szSystemFile, path);
+    engine.SetConnInfo(conn);
+    engine.SetTaskInfo(task);
+    engine.InitUpgradeThread();
+    gate.rebooting.Wait();
+    while (clock.TickCount() - gate.rebootTick < 40000)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    clock.SetScale(1);
+    uint32_t backTick = 0;
+    while (!lines.AnySoFar() && !engine.IsWorkerDone())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    sim.Cameras().Locked([&](std::vector<camsim::SimCamera>& all) {
+        backTick = clock.TickCount() + kSilentAfterWaitMs;
+        all[0].restartMs = backTick - all[0].restartStart;
+    });
+    while (!engine.IsWorkerDone())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    engine.ReleaseUpgradeThread();
+    const std::vector<Clock::time_point> times = lines.Times();
+    sim.Stop();
+    if (gate.last != UPGD_ST_DONE || times.empty()) {
+        std::printf("camera-back wait: the job ended with %d after %zu refused connections\n",
+                    static_cast<int>(gate.last), times.size());
+        return;
+    }
+    const double pollingSeconds = Seconds(gate.doneAt - times.front());
+    const int32_t sinceBack = static_cast<int32_t>(gate.doneTick - backTick);
+    std::printf("camera-back wait, camera silent %u s into it: %zu refused connections in %.1f s of polling = "
+                "%.2f attempts/s (goal: at most 2)\n",
+                kSilentAfterWaitMs / 1000, times.size(), pollingSeconds,
+                static_cast<double>(times.size()) / pollingSeconds);
+    std::printf("camera-back wait: job done %d ms after the camera answered again (slot %u ms)\n", sinceBack,
+                UPGD_CAMERA_BACK_SLOT_MS);
+}
+
 }  // namespace
 
 int main()
@@ -233,6 +396,7 @@ int main()
                 Median(duringWait), *std::max_element(duringWait.begin(), duringWait.end()), kAbortRuns);
 
     sim.Stop();
+    MeasureCameraBack(path);
     std::remove(path.c_str());
     std::remove(bigPath.c_str());
     rmdir(folder);

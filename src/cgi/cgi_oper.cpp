@@ -41,18 +41,8 @@ bool CCgiOper::ExecCmd(const char* url, int timeout, int& nRet, int& nContentLen
 bool CCgiOper::UploadFile(const char* url, int timeout, const char* filePath, int& nRet, int& nContentLen)
 {
     const bool sent = m_sock.SendCgiCmd_UpgradeFile(url, timeout, filePath);
-    const int code = m_sock.m_nRetVal;
     nContentLen = m_sock.m_nContentLen;
-    if (!sent) {
-        nRet = code == CGI_RET_OK ? CGI_RET_FAILED : code;
-        return false;
-    }
-    if (code != CGI_RET_OK) {
-        // The body went out but the reply was not read.
-        nRet = code;
-        return false;
-    }
-    nRet = cgi::UploadVerdict(m_sock.m_strReply);
+    nRet = cgi::UploadOutcome(sent, m_sock.m_nRetVal, m_sock.m_strReply);
     return nRet == CGI_RET_OK;
 }
 

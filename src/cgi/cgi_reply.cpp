@@ -76,6 +76,8 @@ std::optional<int> AcceptedOrRefused(const std::string& text)
 
 int ExecVerdict(std::string_view body, int transportCode)
 {
+    if (transportCode != CGI_RET_OK)
+        return transportCode;
     const std::string text = VerdictText(body);
     if (const auto verdict = AcceptedOrRefused(text))
         return *verdict;
@@ -84,12 +86,21 @@ int ExecVerdict(std::string_view body, int transportCode)
         return CGI_RET_FAILED;
     if (Has(text, "response") && Has(text, "-1"))
         return CGI_RET_FAILED;
-    return transportCode == CGI_RET_OK ? CGI_RET_FAILED : transportCode;
+    return CGI_RET_FAILED;
 }
 
 int UploadVerdict(std::string_view body)
 {
     return AcceptedOrRefused(VerdictText(body)).value_or(CGI_RET_FAILED);
+}
+
+int UploadOutcome(bool sent, int transportCode, std::string_view body)
+{
+    if (!sent)
+        return transportCode == CGI_RET_OK ? CGI_RET_FAILED : transportCode;
+    if (transportCode != CGI_RET_OK)
+        return transportCode;
+    return UploadVerdict(body);
 }
 
 }  // namespace cgi

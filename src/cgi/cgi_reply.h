@@ -25,10 +25,16 @@ int ParamsVerdict(const CgiParamMap& map);
 // The first 255 bytes of a reply body, stripped: the part verdicts look at.
 std::string VerdictText(std::string_view body);
 
-// The code of a command reply whose transport ended with transportCode.
+// The code of a command reply whose transport ended with transportCode; a
+// failed transport wins over whatever text arrived.
 int ExecVerdict(std::string_view body, int transportCode);
 
 // The code of an upload reply that was read completely.
 int UploadVerdict(std::string_view body);
+
+// The code an upload reports: the transport's when the body did not go out
+// whole (1 without a code of its own) or its reply was not read, else the
+// reply's verdict.
+int UploadOutcome(bool sent, int transportCode, std::string_view body);
 
 }  // namespace cgi

@@ -228,16 +228,16 @@ bool CCgiSock::WaitValidConnect(bool forWrite, int minBytes)
     return false;
 }
 
-void CCgiSock::RecvCgiReply()
+bool CCgiSock::RecvCgiReply()
 {
-    ReceiveReply();
+    return ReceiveReply();
 }
 
-void CCgiSock::ReceiveReply()
+bool CCgiSock::ReceiveReply()
 {
     if (!WaitValidConnect(false, CGI_REPLY_MIN_BYTES)) {
         m_nRetVal = CGI_RET_NO_REPLY;
-        return;
+        return false;
     }
     const int fd = m_hSocket;
     std::memset(m_szRecvBuf, 0, sizeof m_szRecvBuf);
@@ -252,7 +252,7 @@ void CCgiSock::ReceiveReply()
             continue;
         if (n <= 0) {
             m_nRetVal = CGI_RET_RECV_FAILED;
-            return;
+            return false;
         }
         used += static_cast<size_t>(n);
         if (first) {
@@ -260,8 +260,10 @@ void CCgiSock::ReceiveReply()
             m_strReply = m_szRecvBuf;
             cgi::ParseHttpHead(m_strReply, &headLen, &contentLen);
             if (headLen <= 0 || contentLen <= 0) {
+                // Without a length the reply ends where the camera closed it:
+                // the first chunk is taken as the whole reply.
                 m_nRetVal = CGI_RET_BAD_HEADER;
-                return;
+                return true;
             }
             bodyBytes = n - headLen;
             m_nContentLen = contentLen;
@@ -273,10 +275,21 @@ void CCgiSock::ReceiveReply()
                                                 sizeof m_szRecvBuf - 1);
             m_szRecvBuf[end] = '\0';
             m_strReply = m_szRecvBuf;
-            return;
+            return true;
         }
     }
-    // Out of space (the first chunk stays in m_strReply) or aborted.
+    if (m_bAbort) {
+        m_nRetVal = CGI_RET_SENT;  // sent, and the reply was not complete
+        return false;
+    }
+    // Out of space: the body is cut at the buffer's end (the first chunk stays in m_strReply).
+    return true;
+}
+
+bool CCgiSock::SplitUrl(const char* url, cgi::UrlParts* parts)
+{
+    // The path goes into the request line as it is.
+    return cgi::ParseUrl(url ? url : "", parts) && cgi::FitsRequestLine(parts->path);
 }
 
 void CCgiSock::StripHeader()
@@ -299,7 +312,7 @@ bool CCgiSock::SendCgiCmd(const char* url, int timeout)
     // The raw reply is parsed after the call: never let an earlier reply pass for this one's.
     std::memset(m_szRecvBuf, 0, sizeof m_szRecvBuf);
     cgi::UrlParts parts;
-    if (!cgi::ParseUrl(url ? url : "", &parts)) {
+    if (!SplitUrl(url, &parts)) {
         m_nRetVal = CGI_RET_BAD_URL;
         return false;
     }
@@ -318,13 +331,15 @@ bool CCgiSock::SendCgiCmd(const char* url, int timeout)
         return false;
     }
     m_nRetVal = CGI_RET_SENT;
-    ReceiveReply();
+    const bool whole = ReceiveReply();
     CloseSocket();
-    if (!m_strReply.empty()) {
+    if (whole && !m_strReply.empty()) {
         StripHeader();
         m_nRetVal = CGI_RET_OK;
         return true;
     }
+    // A reply cut by a failed receive or an abort must not pass for the reply.
+    m_strReply.clear();
     if (m_nRetVal == CGI_RET_UNSET)
         m_nRetVal = CGI_RET_FAILED;
     return false;
@@ -337,7 +352,7 @@ bool CCgiSock::SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* bu
     cgi::UrlParts parts;
     char request[kDownloadRequestSize];
     int length = 0;
-    if (!cgi::ParseUrl(url ? url : "", &parts)) {
+    if (!SplitUrl(url, &parts)) {
         m_nRetVal = CGI_RET_BAD_URL;
     } else if (!Format(request, &length,
                        "GET %s HTTP/1.1\r\nHost: %s:%d\r\nAccept: text/html, */*\r\n"
@@ -418,7 +433,7 @@ bool CCgiSock::SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* 
     Format(closing, &closingLen, "\r\n----------%s--\r\n", boundary.c_str());
     cgi::UrlParts parts;
     [&] {
-        if (!cgi::ParseUrl(url ? url : "", &parts)) {
+        if (!SplitUrl(url, &parts)) {
             m_nRetVal = CGI_RET_BAD_URL;
             return;
         }
@@ -501,7 +516,8 @@ bool CCgiSock::SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* 
                 break;
             }
         }
-        RecvCgiReply();
+        if (!RecvCgiReply())
+            m_strReply.clear();
         StripHeader();
         if (m_nRetVal == CGI_RET_UNSET)
             m_nRetVal = CGI_RET_FAILED;

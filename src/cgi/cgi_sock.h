@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cgi/cgi_result.h"
+#include "cgi/http_text.h"
 
 constexpr size_t CGI_RECV_BUFFER_SIZE = 10240;
 constexpr size_t CGI_SEND_BUFFER_SIZE = 2048;
@@ -26,7 +27,10 @@ public:
     CCgiSock(const CCgiSock&) = delete;
     CCgiSock& operator=(const CCgiSock&) = delete;
 
-    // GET; afterwards m_strReply holds the reply body and m_szRecvBuf the raw reply.
+    // GET; afterwards m_strReply holds the reply body and m_szRecvBuf the raw
+    // reply. False, with m_strReply empty, unless the reply arrived whole; one
+    // without Content-Length or larger than the buffer counts as whole, cut at
+    // its first chunk.
     bool SendCgiCmd(const char* url, int timeout);
     // GET whose body goes to buffer (at most bufferSize bytes); true when exactly
     // Content-Length bytes arrived. A larger body fails with CGI_RET_BODY_TOO_LARGE.
@@ -57,11 +61,16 @@ protected:
 
 private:
     void BeginCall(int timeout);
+    // ParseUrl, and a path that can stand in a request line.
+    static bool SplitUrl(const char* url, cgi::UrlParts* parts);
     bool ConnectHost(const std::string& host, int port);
     bool WaitValidConnect(bool forWrite, int minBytes);
-    // Receives a reply into m_szRecvBuf (steps shared by SendCgiCmd and the upload).
-    void ReceiveReply();
-    void RecvCgiReply();
+    // Receives a reply into m_szRecvBuf (steps shared by SendCgiCmd and the
+    // upload). False when it did not arrive whole: no reply, a failed receive
+    // or an abort. A reply without Content-Length and one larger than the
+    // buffer count as whole, cut at the first chunk.
+    bool ReceiveReply();
+    bool RecvCgiReply();
     void CloseSocket();
     void StripHeader();
 

@@ -50,7 +50,7 @@ std::string_view StripSpace(std::string_view text)
 
 bool ParseUrl(std::string_view url, UrlParts* out)
 {
-    if (url.find(kScheme) == std::string_view::npos || url.size() < kScheme.size())
+    if (url.substr(0, kScheme.size()) != kScheme)
         return false;
     const std::string_view rest = url.substr(kScheme.size());
     const size_t slash = rest.find('/');
@@ -78,6 +78,26 @@ bool ParseUrl(std::string_view url, UrlParts* out)
         parts.port = static_cast<int>(port);
     }
     *out = std::move(parts);
+    return true;
+}
+
+bool FitsRequestLine(std::string_view path)
+{
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool IsPlainQueryValue(std::string_view value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte > '~' || c == '&' || c == '#')
+            return false;
+    }
     return true;
 }
 

@@ -16,9 +16,19 @@ struct UrlParts {
     std::string path;  // from the first '/' after the host, query included
 };
 
-// "http://HOST[:PORT]/PATH"; false when the URL cannot be split, the host is
-// empty or longer than URL_MAX_HOST, or the port is above 65535.
+// "http://HOST[:PORT]/PATH" (the scheme only at the start); false when the URL
+// cannot be split, the host is empty or longer than URL_MAX_HOST, or the port
+// is above 65535.
 bool ParseUrl(std::string_view url, UrlParts* out);
+
+// False when the path holds a blank or a control character: in a request line
+// a blank ends the target and CR or LF start header lines of their own.
+bool FitsRequestLine(std::string_view path);
+
+// False when the text holds a control character, a blank, '&', '#' or a byte
+// above 0x7E: put into a query as it is, it would end the request line, add
+// header lines or parameters, or cut off the ones after it.
+bool IsPlainQueryValue(std::string_view value);
 
 // Header length (through the first blank line) and Content-Length of a reply's
 // first chunk. Either stays as the caller set it when the text lacks it. Of the

@@ -11,13 +11,6 @@ namespace {
 constexpr size_t kMaxPiece = 128;
 constexpr size_t kMaxColon = 127;
 
-void EraseFirst(std::string& text, char c)
-{
-    const size_t at = text.find(c);
-    if (at != std::string::npos)
-        text.erase(at, 1);
-}
-
 bool ReadText(const Json::Value& root, const char* key, std::string& out)
 {
     const Json::Value& value = root[key];
@@ -37,6 +30,12 @@ std::optional<std::string> CJsonHandle::NormalizeInfoText(std::string_view text)
 {
     if (text.size() > FIRMWARE_INFO_MAX_BYTES)
         return std::nullopt;
+    // Only the document's own braces go: a '}' or '{' inside a value is part of it.
+    text = cgi::StripSpace(text);
+    if (!text.empty() && text.front() == '{')
+        text.remove_prefix(1);
+    if (!text.empty() && text.back() == '}')
+        text.remove_suffix(1);
     std::vector<std::string> items;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -49,15 +48,10 @@ std::optional<std::string> CJsonHandle::NormalizeInfoText(std::string_view text)
         const size_t colon = piece.find(':');
         if (colon == std::string_view::npos || colon == 0 || colon > kMaxColon)
             continue;
-        // The brace goes before the key is quoted: "{ name" must become "name".
         std::string key(cgi::StripSpace(piece.substr(0, colon)));
-        EraseFirst(key, '{');
-        key = std::string(cgi::StripSpace(key));
         if (key.find('"') == std::string::npos)
             key = '"' + key + '"';
-        std::string value(cgi::StripSpace(piece.substr(colon + 1)));
-        EraseFirst(value, '}');
-        items.push_back(key + ":" + value);
+        items.push_back(key + ":" + std::string(cgi::StripSpace(piece.substr(colon + 1))));
     }
     if (items.size() < 2)
         return std::nullopt;

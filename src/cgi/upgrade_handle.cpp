@@ -1,5 +1,6 @@
 #include "cgi/upgrade_handle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -158,6 +159,16 @@ void CUpgradeHandle::WaitSteps(uint32_t steps)
         m_clock.Sleep(UPGD_STEP_MS);
 }
 
+void CUpgradeHandle::WaitUntil(uint32_t tick)
+{
+    for (;;) {
+        const uint32_t now = m_clock.TickCount();
+        if (m_bStopWork || static_cast<int32_t>(tick - now) <= 0)
+            return;
+        m_clock.Sleep(std::min<uint32_t>(UPGD_STEP_MS, tick - now));
+    }
+}
+
 CgiTask& CUpgradeHandle::NewTask(TaskIndex index, int32_t nCmd, int32_t nTimeout)
 {
     CgiTask& task = m_tasks[index];
@@ -242,6 +253,10 @@ bool CUpgradeHandle::ReadServerInfo()
     CJsonHandle reader;
     if (!reader.ParseFirmwareInfo(reinterpret_cast<const char*>(m_docBuffer), info))
         return false;
+    // Both go into the camera's request line as they are, ahead of the account:
+    // a document from the internet must not be able to reshape that request.
+    if (!cgi::IsPlainQueryValue(info.strDownloadServer) || !cgi::IsPlainQueryValue(info.strDownloadFile))
+        return false;
     SetText(m_strLatestVer, info.strLatestVer);
     SetText(m_strDownloadServer, info.strDownloadServer);
     SetText(m_strDownloadFile, info.strDownloadFile);
@@ -318,10 +333,14 @@ int CUpgradeHandle::WaitCameraBack()
     if (m_bStopWork)
         return -1;
     for (;;) {
+        const uint32_t tryStart = m_clock.TickCount();
         const int result = RunStatusTask();
         if (result == CGI_RET_OK)
             return CGI_RET_OK;
         if (m_clock.TickCount() - start >= UPGD_CAMERA_BACK_MS || m_bStopWork)
+            return result;
+        WaitUntil(tryStart + UPGD_CAMERA_BACK_SLOT_MS);
+        if (m_bStopWork)
             return result;
     }
 }

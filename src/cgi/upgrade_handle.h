@@ -27,6 +27,10 @@ constexpr const char* FIRMWARE_SERVER_BASE_URL = "http://fw.vistrel.example/";
 
 constexpr uint32_t UPGD_STEP_MS = 50;
 constexpr uint32_t UPGD_CAMERA_BACK_MS = 90000;
+// Each status request while waiting for the camera to come back has a slot of
+// its own: a restarting camera refuses at once, and retrying at once would
+// send it hundreds of connection attempts a second.
+constexpr uint32_t UPGD_CAMERA_BACK_SLOT_MS = 1000;
 
 class CUpgradeHandle {
 public:
@@ -75,6 +79,8 @@ private:
     void SetStatus(int32_t status);
     void WaitSteps(uint32_t steps);
     void WaitMs(uint32_t ms) { WaitSteps(ms / UPGD_STEP_MS); }
+    // Until the clock reaches tick, in steps of at most UPGD_STEP_MS; a stop ends it.
+    void WaitUntil(uint32_t tick);
     void RunTask(CgiTask& task, const std::string& cgiText, bool hasQuery);
     CgiTask& NewTask(TaskIndex index, int32_t nCmd, int32_t nTimeout);
     int RunStatusTask();

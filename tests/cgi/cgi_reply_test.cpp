@@ -58,7 +58,8 @@ TEST(ParamsVerdictTest, EmptyMapAuthFailureAndSuccess)
 struct VerdictCase {
     const char* name;
     const char* body;
-    int transport;
+    int transport;  // the transport's code after the call
+    bool sent;      // for an upload: the whole body went out
     int exec;
     int upload;
 };
@@ -75,23 +76,26 @@ TEST_P(VerdictTest, ClassifiesReply)
 {
     const VerdictCase& c = GetParam();
     EXPECT_EQ(cgi::ExecVerdict(c.body, c.transport), c.exec);
-    if (c.transport == CGI_RET_OK) {
-        EXPECT_EQ(cgi::UploadVerdict(c.body), c.upload);
-    }
+    EXPECT_EQ(cgi::UploadOutcome(c.sent, c.transport, c.body), c.upload);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerdictTest,
-    testing::Values(VerdictCase{"ResultOk", "var result='ok';", 0, 0, 0},
-                    VerdictCase{"ResultZero", "result=0", 0, 0, 0},
-                    VerdictCase{"ResultMinusOne", "var result=-1;", 0, 1, 1},
-                    VerdictCase{"AuthFailed", "var result=\"Auth Failed\";", 0, 3, 3},
-                    VerdictCase{"BrokenContainsOk", "var result=\"broken\";", 0, 0, 0},
-                    VerdictCase{"AuthFailedWithoutResult", "Auth Failed", 0, 1, 1},
-                    VerdictCase{"ResultError", "var result=\"error\";", 0, 1, 1},
-                    VerdictCase{"ResponseMinusOne", "response=-1", 0, 1, 1},
-                    VerdictCase{"NothingKnownKeepsTransportCode", "", 8, 8, 0},
-                    VerdictCase{"NothingKnownAfterSuccessIsFailure", "hello", 0, 1, 1}),
+    testing::Values(VerdictCase{"ResultOk", "var result='ok';", 0, true, 0, 0},
+                    VerdictCase{"ResultZero", "result=0", 0, true, 0, 0},
+                    VerdictCase{"ResultMinusOne", "var result=-1;", 0, true, 1, 1},
+                    VerdictCase{"AuthFailed", "var result=\"Auth Failed\";", 0, true, 3, 3},
+                    VerdictCase{"BrokenContainsOk", "var result=\"broken\";", 0, true, 0, 0},
+                    VerdictCase{"AuthFailedWithoutResult", "Auth Failed", 0, true, 1, 1},
+                    VerdictCase{"ResultError", "var result=\"error\";", 0, true, 1, 1},
+                    VerdictCase{"ResponseMinusOne", "response=-1", 0, true, 1, 1},
+                    VerdictCase{"NothingKnownAfterSuccessIsFailure", "hello", 0, true, 1, 1},
+                    // The reply of a body that went out was not read in time.
+                    VerdictCase{"NoReplyKeepsTransportCode", "", 8, true, 8, 8},
+                    // Text of a reply cut short must not count as its verdict.
+                    VerdictCase{"CutReplySayingOkFails", "var result='ok';", 13, true, 13, 13},
+                    VerdictCase{"FileNotOpenedKeepsItsCode", "", 26, false, 26, 26},
+                    VerdictCase{"NotSentWithoutACodeFails", "", 0, false, 1, 1}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 
 TEST(VerdictTextTest, LooksAtTheFirst255BytesOnly)

@@ -138,6 +138,9 @@ TEST_P(CgiSockFaultTest, GetCopesWithFaultyCamera)
     if (c.ok) {
         // Whatever the fault, the reply starts with the status statement.
         EXPECT_EQ(sock.m_strReply.rfind(StatusBodyOf(sim.Camera(1)), 0), 0u) << sock.m_strReply;
+    } else {
+        // A cut reply must not be read as the reply.
+        EXPECT_EQ(sock.m_strReply, "");
     }
     EXPECT_EQ(sock.SocketHandle(), -1);
 }
@@ -147,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FaultCase{"NoContentLengthStillSucceeds", HttpMisbehaviour::NoLength, true, CGI_RET_OK},
                     FaultCase{"BothSpellings", HttpMisbehaviour::BothLengths, true, CGI_RET_OK},
                     FaultCase{"ReplyOf150BytesIsNeverRead", HttpMisbehaviour::ShortReply, false, CGI_RET_NO_REPLY},
-                    FaultCase{"PeerClosingEarlyKeepsFirstChunk", HttpMisbehaviour::CloseEarly, true, CGI_RET_OK},
+                    // A cut reply once passed as the whole one, with a cut sys_ver.
+                    FaultCase{"PeerClosingMidBodyFails", HttpMisbehaviour::CloseEarly, false, CGI_RET_RECV_FAILED},
+                    FaultCase{"ResetMidBodyFails", HttpMisbehaviour::ResetEarly, false, CGI_RET_RECV_FAILED},
                     FaultCase{"PeerClosingWithoutReply", HttpMisbehaviour::Drop, false, CGI_RET_NO_REPLY},
                     FaultCase{"SlowerThanTimeout", HttpMisbehaviour::Slow, false, CGI_RET_NO_REPLY},
                     FaultCase{"BodyOverBufferKeepsFirstChunk", HttpMisbehaviour::BigBody, true, CGI_RET_OK}),
@@ -205,6 +210,29 @@ TEST(CgiSockNetTest, FailuresBeforeAnyReply)
     EXPECT_EQ(sim.Camera(1).statusRequests, 0u);
 }
 
+// A path with a line end once sent header lines of its own making, and one with
+// a blank a broken request line.
+TEST(CgiSockNetTest, PathsThatWouldBreakTheRequestLineAreRefused)
+{
+    WebSim sim(WebCameras(1));
+    ASSERT_TRUE(sim.Started());
+    TempFile file(100);
+    CCgiSock sock;
+    uint8_t buffer[512];
+    for (const char* url : {"http://127.0.1.1/get_status.cgi?user=admin\r\nX-Injected: 1",
+                            "http://127.0.1.1/get_status.cgi?user=admin\nX-Injected: 1",
+                            "http://127.0.1.1/get_status.cgi?user=admin&pwd= HTTP/1.0", "http://127.0.1.1/a\rb"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(url)));
+        EXPECT_FALSE(sock.SendCgiCmd(url, 1));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+        EXPECT_FALSE(sock.SendCgiCmd_DownloadFile(url, 1, buffer, sizeof buffer));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+        EXPECT_FALSE(sock.SendCgiCmd_UpgradeFile(url, 1, file.Path().c_str()));
+        EXPECT_EQ(sock.m_nRetVal, CGI_RET_BAD_URL);
+    }
+    EXPECT_EQ(sim.Sim().WebConnections(), 0u);
+}
+
 TEST(CgiSockNetTest, SilentHostFailsToConnect)
 {
     SilentPeer peer;
@@ -222,7 +250,8 @@ TEST(CgiSockNetTest, AbortBeforeTheCallTouchesNoNetwork)
     sock.Abort();
     EXPECT_FALSE(sock.SendCgiCmd(kStatusUrl, 1));
     EXPECT_EQ(sock.m_nRetVal, CGI_RET_CONNECTING);
-    EXPECT_EQ(sim.Sim().Counters().searches, 0u);
+    // Not even a connection reached the camera.
+    EXPECT_EQ(sim.Sim().WebConnections(), 0u);
     EXPECT_EQ(sim.Camera(1).statusRequests, 0u);
     sock.ClearAbort();
     EXPECT_TRUE(sock.SendCgiCmd(kStatusUrl, 2));
@@ -266,6 +295,20 @@ TEST(CgiSockAbortTest, AbortEndsWaitForReply)
     CCgiSock sock;
     EXPECT_EQ(AbortAfterStart(sock, [&] { EXPECT_FALSE(sock.SendCgiCmd(kStatusUrl, kLongTimeout)); }),
               CGI_RET_NO_REPLY);
+}
+
+// Once the first chunk had arrived, an abort used to end the call in success.
+TEST(CgiSockAbortTest, AbortDuringTheReplyFails)
+{
+    auto cameras = WebCameras(1);
+    cameras[0].httpMisbehave = HttpMisbehaviour::StallEarly;
+    cameras[0].slowMs = 1000000;
+    WebSim sim(std::move(cameras));
+    ASSERT_TRUE(sim.Started());
+    CCgiSock sock;
+    const int code = AbortAfterStart(sock, [&] { EXPECT_FALSE(sock.SendCgiCmd(kStatusUrl, kLongTimeout)); });
+    EXPECT_TRUE(code == CGI_RET_RECV_FAILED || code == CGI_RET_SENT) << code;
+    EXPECT_EQ(sock.m_strReply, "");
 }
 
 TEST(CgiSockAbortTest, AbortEndsUploadBlockedOnAPeerThatDoesNotRead)

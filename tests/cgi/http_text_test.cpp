@@ -51,12 +51,34 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"NineteenCharacterHost", "http://abcdefghij.klmnopqr/x", true, "abcdefghij.klmnopqr", 80, "/x"},
         UrlCase{"NoSlashAfterHost", "http://192.168.1.9", false, "", 0, ""},
         UrlCase{"NoScheme", "192.168.1.9/get_status.cgi", false, "", 0, ""},
+        // The scheme was looked for anywhere but cut from the start: this gave host "p".
+        UrlCase{"SchemeNotAtTheStart", "abcdhttp://192.168.1.9/x", false, "", 0, ""},
+        UrlCase{"SchemeInThePath", "ftp://cam/http://192.168.1.9/x", false, "", 0, ""},
         UrlCase{"TwentyCharacterHost", "http://abcdefghij.klmnopqrs/x", false, "", 0, ""},
         UrlCase{"TwentyCharacterHostWithPort", "http://abcdefghij.klmnopqrs:80/x", false, "", 0, ""},
         UrlCase{"EmptyHost", "http:///x", false, "", 0, ""},
         UrlCase{"ColonFirst", "http://:81/x", false, "", 0, ""},
         UrlCase{"PortAboveRangeWouldWrap", "http://cam:65616/x", false, "", 0, ""}),
     [](const testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+
+// A blank ended the request line early; CR or LF started header lines of the
+// URL's own making.
+TEST(FitsRequestLineTest, RefusesBlanksAndControlCharacters)
+{
+    EXPECT_TRUE(cgi::FitsRequestLine("/get_status.cgi?user=a%20b&pwd=%0D%0A"));
+    EXPECT_TRUE(cgi::FitsRequestLine("/a.cgi?x=~!$'()*+,;=:@/?"));
+    for (const char* bad : {"/a b", "/a\r\nHost: x", "/a\n", "/a\r", "/a\t", "/a\x7F", "/a\x01"})
+        EXPECT_FALSE(cgi::FitsRequestLine(bad)) << testing::PrintToString(std::string(bad));
+}
+
+TEST(IsPlainQueryValueTest, RefusesWhatCouldReshapeARequest)
+{
+    EXPECT_TRUE(cgi::IsPlainQueryValue(""));
+    EXPECT_TRUE(cgi::IsPlainQueryValue("fw-1.example.com:8080"));
+    EXPECT_TRUE(cgi::IsPlainQueryValue("/fw/v1.2_b+c~x:y=z%41.bin"));
+    for (const char* bad : {"a b", "a\r\nb", "a\n", "a\t", "a&b", "a#", "a\x7F", "a\x01", "\xC3\xA9"})
+        EXPECT_FALSE(cgi::IsPlainQueryValue(bad)) << testing::PrintToString(std::string(bad));
+}
 
 struct HeadCase {
     const char* name;

@@ -51,6 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                      true, "1.2.3", "s", "f"},
         DocumentCase{"ColonInValueKept", R"({"name":"1","download_server":"s","download_file":"http://h:8/f.bin"})",
                      true, "1", "s", "http://h:8/f.bin"},
+        // Each piece once lost its first '}' wherever it stood.
+        DocumentCase{"BraceInsideLastValueKept",
+                     R"({"name":"1","download_server":"s","download_file":"/fw/a}b.bin"})", true, "1", "s",
+                     "/fw/a}b.bin"},
+        DocumentCase{"BracesInsideOtherValuesKept", R"({"name":"1.2}","download_server":"{s}","download_file":"f"})",
+                     true, "1.2}", "{s}", "f"},
+        DocumentCase{"LineEndAfterTheDocument", "{\"name\":\"1\",\"download_server\":\"s\"}\r\n", true, "1", "s", ""},
         DocumentCase{"MissingMembersAreEmpty", R"({"name":"1.2","other":"x"})", true, "1.2", "", ""},
         DocumentCase{"OneMemberOnly", R"({"name":"1.2.3"})", false, "", "", ""},
         DocumentCase{"Empty", "", false, "", "", ""},
@@ -70,6 +77,7 @@ TEST(NormalizeInfoTextTest, QuotedDocumentsPassUnchangedApartFromBlanks)
               R"({"name":"1","download_server":"s"})");
     EXPECT_EQ(CJsonHandle::NormalizeInfoText(R"({ name: "1", server: "s" })"), R"({"name":"1","server":"s"})");
     EXPECT_EQ(CJsonHandle::NormalizeInfoText("a:1,,,b:2"), R"({"a":1,"b":2})");
+    EXPECT_EQ(CJsonHandle::NormalizeInfoText(R"({"a":"x}", b:"{y"})"), R"({"a":"x}","b":"{y"})");
     EXPECT_FALSE(CJsonHandle::NormalizeInfoText(":1,b:2,c"));
 }
 

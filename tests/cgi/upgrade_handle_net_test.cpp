@@ -4,12 +4,14 @@
 // an abort during the restart wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "cgi/upgrade_handle.h"
+#include "common/fake_trace_viewer.h"
 #include "support/scaled_clock.h"
 #include "web_sim.h"
 
@@ -28,6 +30,8 @@ public:
         self->m_statuses.push_back(status);
         if (self->abortOn != 0 && status == self->abortOn)
             self->engine->AbortWork();
+        if (self->slowDownOn != 0 && status == self->slowDownOn)
+            self->clock->SetScale(self->slowScale);
     }
     std::vector<int32_t> Statuses()
     {
@@ -37,6 +41,9 @@ public:
 
     int32_t abortOn = 0;
     CUpgradeHandle* engine = nullptr;
+    int32_t slowDownOn = 0;
+    uint32_t slowScale = 1;
+    ScaledClock* clock = nullptr;
 
 private:
     std::mutex m_lock;
@@ -260,6 +267,72 @@ TEST_F(UpgradeHandleTest, CameraSilentIntoThePollingStillEndsDone)
     EXPECT_EQ(engine->GetSysVer(), kNextVersion);
 }
 
+// A status reply cut by a reset once gave a cut sys_ver and the job went on.
+TEST_F(UpgradeHandleTest, StatusReplyCutByAResetEndsTheJob)
+{
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.httpMisbehave = camsim::HttpMisbehaviour::ResetEarly; });
+    Smart();
+    EXPECT_EQ(Run(), CGI_RET_RECV_FAILED);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, CGI_RET_RECV_FAILED}));
+    EXPECT_EQ(engine->GetSysVer(), "");
+    EXPECT_TRUE(sim->Camera(1).downloads.empty());
+}
+
+// Counts, as they come, the transport's trace lines for a connection the
+// camera refused: one per status request while it restarts.
+class RefusedConnectionCounter {
+public:
+    RefusedConnectionCounter()
+        : m_thread([this] {
+              while (!m_stop) {
+                  const auto line = m_viewer.Next(20);
+                  if (line && line->text.find("m_nRetVal=7---") != std::string::npos)
+                      ++m_count;
+              }
+          })
+    {
+    }
+    ~RefusedConnectionCounter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Lines still on their way are read before the count is taken.
+    size_t Count()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return m_count;
+    }
+
+private:
+    FakeViewer m_viewer{TRACE_VIEWER_PRIMARY};
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_count{0};
+    std::thread m_thread;
+};
+
+// A restarting camera refuses connections at once; the status request used to
+// be repeated at once too, hundreds of times a second.
+TEST_F(UpgradeHandleTest, CameraBackWaitTriesAboutOnceASecond)
+{
+    constexpr uint32_t kSilentAfterWaitMs = 40000;
+    sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = 45000 + kSilentAfterWaitMs; });
+    // The wait runs four times slower than the rest, so that a try without a
+    // pause would show as many tries per clock second.
+    log.clock = &clock;
+    log.slowDownOn = UPGD_ST_SYSFW_REBOOTING;
+    log.slowScale = 50;
+    RefusedConnectionCounter refused;
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(engine->GetSysVer(), kNextVersion);
+    const size_t tries = refused.Count();
+    EXPECT_LE(tries, 2 * kSilentAfterWaitMs / 1000 + 2);
+    // The count is real: the wait did meet a silent camera. (Sleeps that
+    // overrun on a busy machine stretch the 45 s wait and shorten the silence.)
+    EXPECT_GE(tries, 5u);
+}
+
 TEST_F(UpgradeHandleTest, AbortDuringRestartWaitEndsAtBeginWithoutAnotherRequest)
 {
     sim->Change(1, [](camsim::SimCamera& camera) { camera.restartMs = camsim::RESTART_NEVER; });
@@ -322,6 +395,80 @@ INSTANTIATE_TEST_SUITE_P(
                                 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.bin\"}",
                                 {-1, 10, 29, 30}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct ServerTextCase {
+    const char* name;
+    const char* server;  // as written in the document, JSON escapes included
+    const char* file;
+};
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ServerTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UntrustedServerTextTest : public UpgradeHandleTest, public testing::WithParamInterface<ServerTextCase> {
+protected:
+    void SetUp() override
+    {
+        firmware.documents[kVersion] = std::string("{\"name\":\"") + kNextVersion + "\",\"download_server\":\"" +
+                                       GetParam().server + "\",\"download_file\":\"" + GetParam().file + "\"}";
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+// The document's texts once went into the camera's request line as they were,
+// ahead of the account: line ends added header lines, a blank broke the line,
+// '&' and '#' added parameters or cut off the credentials.
+TEST_P(UntrustedServerTextTest, RefusedBeforeAnythingReachesTheCamera)
+{
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_SERVER_FAILED);
+    EXPECT_EQ(log.Statuses(), (Statuses{-1, 10, 29, 30}));
+    const camsim::SimCamera camera = sim->Camera(1);
+    EXPECT_TRUE(camera.downloads.empty());
+    EXPECT_EQ(camera.authFailures, 0u);
+    // The status request and the document, nothing more.
+    EXPECT_EQ(sim->Sim().WebConnections(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntrustedServerTextTest,
+    testing::Values(ServerTextCase{"ServerWithLineEnd", R"(127.0.0.250\r\nX-Injected: 1)", "/f.bin"},
+                    ServerTextCase{"ServerWithBareLineFeed", R"(127.0.0.250\nX: 1)", "/f.bin"},
+                    ServerTextCase{"ServerWithBlank", "127.0.0.250 HTTP/1.0", "/f.bin"},
+                    ServerTextCase{"FileWithAmpersand", "127.0.0.250", "/f.bin&user=x"},
+                    ServerTextCase{"FileWithHash", "127.0.0.250", "/f.bin#"},
+                    ServerTextCase{"FileWithTab", "127.0.0.250", R"(/f\t.bin)"},
+                    ServerTextCase{"FileWithDelete", "127.0.0.250", R"(/f\u007f.bin)"},
+                    ServerTextCase{"FileAboveAscii", "127.0.0.250", R"(/f\u00e9.bin)"},
+                    ServerTextCase{"FileWithRawHighByte", "127.0.0.250", "/f\xC3\xA9.bin"}),
+    [](const testing::TestParamInfo<ServerTextCase>& info) { return info.param.name; });
+
+class PlainServerTextTest : public UpgradeHandleTest {
+protected:
+    void SetUp() override
+    {
+        firmware.documents[kVersion] =
+            std::string("{\"name\":\"") + kNextVersion +
+            R"(","download_server":"fw-1.example.com:8080","download_file":"/fw/v1.2_b+c~x:y=z%41.bin"})";
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+TEST_F(PlainServerTextTest, ReachTheCameraUnchanged)
+{
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    const camsim::SimCamera camera = sim->Camera(1);
+    ASSERT_EQ(camera.downloads.size(), 1u);
+    EXPECT_EQ(camera.downloads[0].target.rfind("/auto_download_file.cgi?server=fw-1.example.com:8080&port=80"
+                                               "&file=/fw/v1.2_b+c~x:y=z%41.bin&type=0&user=admin&",
+                                               0),
+              0u)
+        << camera.downloads[0].target;
+}
 
 // A path that does not fit the task's 255-byte field once reached the camera cut.
 TEST_F(UpgradeHandleTest, OverlongUploadPathFailsWithoutUploading)

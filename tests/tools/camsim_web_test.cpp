@@ -38,7 +38,14 @@ TEST(CamsimWebReply, FaultsShapeTheBytes)
     EXPECT_NE(both.find("Content-Length: 1\r\n"), std::string::npos);
     EXPECT_NE(both.find("Content-length: " + std::to_string(answer.body.size()) + "\r\n"), std::string::npos);
     EXPECT_EQ(BuildWireReply(answer, HttpMisbehaviour::NoLength).bytes.find("Content-Length"), std::string::npos);
-    EXPECT_LT(BuildWireReply(answer, HttpMisbehaviour::CloseEarly).sendBytes, normal.bytes.size());
+    for (const HttpMisbehaviour cut :
+         {HttpMisbehaviour::CloseEarly, HttpMisbehaviour::ResetEarly, HttpMisbehaviour::StallEarly}) {
+        const WireReply reply = BuildWireReply(answer, cut);
+        EXPECT_LT(reply.sendBytes, normal.bytes.size());
+        EXPECT_GT(reply.sendBytes, normal.bytes.size() - answer.body.size());
+        EXPECT_EQ(reply.reset, cut == HttpMisbehaviour::ResetEarly);
+        EXPECT_EQ(reply.stall, cut == HttpMisbehaviour::StallEarly);
+    }
     EXPECT_EQ(BuildWireReply(answer, HttpMisbehaviour::Drop).sendBytes, 0u);
 }
 

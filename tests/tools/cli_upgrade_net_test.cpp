@@ -1,7 +1,10 @@
 // vistrel-cli status and upgrade, run in-process against simulated cameras;
-// the upgrade runs on a clock 200 times faster than real time.
+// the upgrade runs on a clock 200 times faster than real time. Standard input
+// and the environment are handed in: empty unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,20 +24,43 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Cli(const Args& args)
+// What the command finds on standard input and in its environment.
+struct Given {
+    std::string stdinText;
+    std::map<std::string, std::string> env;
+};
+
+// Runs fn with a CliInput made of given; out and err are captured.
+template <typename Fn>
+Outcome WithInput(const Given& given, Fn fn)
 {
+    std::istringstream in(given.stdinText);
+    CliInput input;
+    input.in = &in;
+    input.env = [&](const char* name) -> std::optional<std::string> {
+        const auto found = given.env.find(name);
+        if (found == given.env.end())
+            return std::nullopt;
+        return found->second;
+    };
     std::ostringstream out;
     std::ostringstream err;
-    const int code = RunCli(args, out, err);
+    const int code = fn(input, out, err);
     return {code, out.str(), err.str()};
 }
 
-Outcome Upgrade(const Args& args, IClock& clock)
+Outcome Cli(const Args& args, const Given& given = {})
 {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunUpgradeWithClock(args, out, err, clock);
-    return {code, out.str(), err.str()};
+    return WithInput(given, [&](const CliInput& input, std::ostream& out, std::ostream& err) {
+        return RunCli(args, input, out, err);
+    });
+}
+
+Outcome Upgrade(const Args& args, IClock& clock, const Given& given = {})
+{
+    return WithInput(given, [&](const CliInput& input, std::ostream& out, std::ostream& err) {
+        return RunUpgradeWithClock(args, input, out, err, clock);
+    });
 }
 
 const Args kCamera = {"--ip", "127.0.1.1", "--user", "admin", "--password", ""};
@@ -74,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UpgradeWith({"--system", "f.bin", "--version", "1"}),
                     UpgradeWith({"--system", "f.bin", "--force"}),
                     UpgradeWith({"--smart", "--version", "1", "--firmware-server", "http://host"}),
-                    UpgradeWith({"--webui", std::string(300, 'p')})));
+                    UpgradeWith({"--webui", std::string(300, 'p')}),
+                    Args{"status", "--ip", "127.0.1.1", "--user", "admin", "--password", "", "--password-stdin"},
+                    // Without anything on standard input, no password was given.
+                    Args{"status", "--ip", "127.0.1.1", "--user", "admin", "--password-stdin"},
+                    Args{"upgrade", "--ip", "127.0.1.1", "--user", "admin", "--password-stdin", "--webui", "f.bin"}));
 
 TEST(CliStatusNetTest, PrintsVersionOrTheFailureMeaning)
 {
@@ -94,6 +124,83 @@ TEST(CliStatusNetTest, PrintsVersionOrTheFailureMeaning)
     EXPECT_EQ(outcome.code, CLI_FAILED);
     EXPECT_NE(outcome.err.find("CGI_RET_CONNECT_FAILED (7)"), std::string::npos) << outcome.err;
 }
+
+// The password from an option, standard input or the environment: camera 1
+// wants "s3cret", camera 2 an empty password.
+struct PasswordCase {
+    const char* name;
+    Args options;  // after --ip and --user
+    Given given;
+    int code;
+    const char* errorPart;  // in the error output; nullptr when it is empty
+};
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const PasswordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliPasswordTest : public testing::TestWithParam<PasswordCase> {};
+
+TEST_P(CliPasswordTest, ReachesTheCameraFromWhereItWasGiven)
+{
+    const PasswordCase& c = GetParam();
+    auto cameras = WebCameras(2);
+    PutFieldText(cameras[0].record.szPassword, "s3cret");
+    WebSim sim(std::move(cameras));
+    ASSERT_TRUE(sim.Started());
+    Args args = {"status", "--user", "admin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = Cli(args, c.given);
+    EXPECT_EQ(outcome.code, c.code) << outcome.err;
+    if (c.errorPart)
+        EXPECT_NE(outcome.err.find(c.errorPart), std::string::npos) << outcome.err;
+    else
+        EXPECT_EQ(outcome.err, "");
+    if (c.code == CLI_BAD_ARGUMENTS) {
+        EXPECT_EQ(sim.Camera(1).statusRequests + sim.Camera(2).statusRequests, 0u);
+    }
+}
+
+const Args kCamera1 = {"--ip", "127.0.1.1"};
+const Args kCamera2 = {"--ip", "127.0.1.2"};
+
+Args Plus(Args args, const Args& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliPasswordTest,
+    testing::Values(
+        PasswordCase{"Option", Plus(kCamera1, {"--password", "s3cret"}), {}, CLI_OK, nullptr},
+        PasswordCase{"StandardInput", Plus(kCamera1, {"--password-stdin"}), {"s3cret\n", {}}, CLI_OK, nullptr},
+        PasswordCase{"StandardInputWithoutLineEnd", Plus(kCamera1, {"--password-stdin"}), {"s3cret", {}}, CLI_OK,
+                     nullptr},
+        PasswordCase{"OnlyTheFirstLine", Plus(kCamera1, {"--password-stdin"}), {"s3cret\nmore\n", {}}, CLI_OK,
+                     nullptr},
+        PasswordCase{"BlanksInTheLineAreKept", Plus(kCamera1, {"--password-stdin"}), {"s3cret \n", {}}, CLI_FAILED,
+                     "CGI_RET_AUTH_FAILED (3)"},
+        PasswordCase{"Environment", kCamera1, {"", {{"VISTREL_PASSWORD", "s3cret"}}}, CLI_OK, nullptr},
+        PasswordCase{"OptionBeforeEnvironment", Plus(kCamera1, {"--password", "s3cret"}),
+                     {"", {{"VISTREL_PASSWORD", "wrong"}}}, CLI_OK, nullptr},
+        PasswordCase{"StandardInputBeforeEnvironment", Plus(kCamera1, {"--password-stdin"}),
+                     {"s3cret\n", {{"VISTREL_PASSWORD", "wrong"}}}, CLI_OK, nullptr},
+        PasswordCase{"EmptyOption", Plus(kCamera2, {"--password", ""}), {}, CLI_OK, nullptr},
+        PasswordCase{"EmptyLine", Plus(kCamera2, {"--password-stdin"}), {"\n", {}}, CLI_OK, nullptr},
+        PasswordCase{"EmptyVariable", kCamera2, {"", {{"VISTREL_PASSWORD", ""}}}, CLI_OK, nullptr},
+        PasswordCase{"NoneGiven", kCamera2, {}, CLI_BAD_ARGUMENTS, "VISTREL_PASSWORD"},
+        PasswordCase{"NothingOnStandardInput", Plus(kCamera2, {"--password-stdin"}), {}, CLI_BAD_ARGUMENTS,
+                     "standard input"},
+        PasswordCase{"BothOptions", Plus(kCamera2, {"--password", "", "--password-stdin"}), {"\n", {}},
+                     CLI_BAD_ARGUMENTS, "not both"},
+        PasswordCase{"LineTooLong", Plus(kCamera2, {"--password-stdin"}), {std::string(64, 'p') + "\n", {}},
+                     CLI_BAD_ARGUMENTS, "at most 63 bytes"},
+        PasswordCase{"VariableTooLong", kCamera2, {"", {{"VISTREL_PASSWORD", std::string(64, 'p')}}},
+                     CLI_BAD_ARGUMENTS, "at most 63 bytes"}),
+    [](const testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
 
 class CliUpgradeNetTest : public testing::Test {
 protected:
@@ -154,10 +261,12 @@ TEST_F(CliUpgradeNetTest, ManualWebUiUploadEndsDone)
 {
     auto cameras = WebCameras(1);
     cameras[0].restartMs = 5000;
+    PutFieldText(cameras[0].record.szPassword, "s3cret");
     WebSim sim(std::move(cameras), &clock);
     ASSERT_TRUE(sim.Started());
     TempFile file(4000);
-    const Outcome outcome = Upgrade(With({"--webui", file.Path()}), clock);
+    const Outcome outcome = Upgrade({"--ip", "127.0.1.1", "--user", "admin", "--password-stdin", "--webui", file.Path()},
+                                    clock, {"s3cret\n", {}});
     EXPECT_EQ(outcome.code, CLI_OK) << outcome.err;
     EXPECT_NE(outcome.out.find("UPGD_ST_WEBUI_REBOOTING (33)"), std::string::npos) << outcome.out;
     ASSERT_EQ(sim.Camera(1).uploads.size(), 1u);

@@ -61,6 +61,7 @@ bool ParseHttpMisbehaviour(std::string_view text, HttpMisbehaviour* out)
         {"no-length", HttpMisbehaviour::NoLength},  {"both-lengths", HttpMisbehaviour::BothLengths},
         {"close-early", HttpMisbehaviour::CloseEarly}, {"drop", HttpMisbehaviour::Drop},
         {"slow", HttpMisbehaviour::Slow},           {"big", HttpMisbehaviour::BigBody},
+        {"reset-early", HttpMisbehaviour::ResetEarly}, {"stall-early", HttpMisbehaviour::StallEarly},
     };
     for (const auto& [name, value] : kNames) {
         if (text == name) {
@@ -163,7 +164,8 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
     if (key == "http") {
         if (!ParseHttpMisbehaviour(value, &camera.httpMisbehave))
             return Fail(why, "http: \"" + std::string(value) +
-                                 "\" is not one of none, short, no-length, both-lengths, close-early, drop, slow, big");
+                                 "\" is not one of none, short, no-length, both-lengths, close-early, "
+                                 "reset-early, stall-early, drop, slow, big");
         return true;
     }
     if (key == "dhcp" || key == "rights") {

@@ -37,6 +37,8 @@ public:
     // The firmware-information server's port (0 when it does not run).
     uint16_t FirmwarePort() const { return m_web.FirmwarePort(); }
     uint64_t FirmwareRequests() const { return m_web.FirmwareRequests(); }
+    // TCP connections the web servers accepted, cameras and firmware server together.
+    uint64_t WebConnections() const { return m_web.Connections(); }
     SimulatorCounters Counters() const;
     // Per-camera state, including what set requests changed and the
     // reserved-bytes mismatch count.

@@ -76,7 +76,7 @@ WebAnswer CameraWeb::HandleGet(size_t index, const HttpRequest& request)
             if (!AccountMatches(camera, request))
                 return Answer(kAuthFailed);
             DownloadRecord download{request.Query("server"), request.Query("port"), request.Query("file"),
-                                    request.Query("type")};
+                                    request.Query("type"), request.target};
             const bool usable = !download.server.empty() && !download.file.empty();
             camera.downloads.push_back(std::move(download));
             if (!usable)

@@ -278,8 +278,9 @@ Keys: )" + std::string(CameraSettingKeys()) +
   Web server keys: newversion (the version after an accepted system
   firmware; default: last number raised by one), restart (milliseconds of
   silence after an accepted upgrade, default 5000, or never), http (a fault:
-  none, short, no-length, both-lengths, close-early, drop, slow, big), slow
-  (milliseconds a slow reply waits, default 3000).
+  none, short, no-length, both-lengths, close-early, reset-early,
+  stall-early, drop, slow, big), slow (milliseconds a slow reply or a stalled
+  one waits, default 3000).
   In SETTINGS, write "\," for a comma and "\\" for a backslash.
 
 Example:

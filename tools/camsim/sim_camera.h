@@ -19,6 +19,8 @@ enum class HttpMisbehaviour {
     NoLength,     // no Content-Length header
     BothLengths,  // "Content-Length: 1" and the true "Content-length: N"
     CloseEarly,   // the header and half the body, then the connection closes
+    ResetEarly,   // the header and half the body, then the connection is reset
+    StallEarly,   // the header and half the body, then nothing for slowMs before closing
     Drop,         // the connection closes without a reply
     Slow,         // the reply leaves slowMs late
     BigBody,      // get_status.cgi pads its body past 10240 bytes
@@ -43,6 +45,7 @@ struct DownloadRecord {
     std::string port;
     std::string file;
     std::string type;
+    std::string target;  // the request target as it arrived, undecoded
 };
 
 // A restart that never ends: the camera stays silent.

@@ -49,8 +49,11 @@ WireReply BuildWireReply(const WebAnswer& answer, HttpMisbehaviour misbehave)
         break;
     }
     reply.sendBytes = reply.bytes.size();
-    if (misbehave == HttpMisbehaviour::CloseEarly)
+    if (misbehave == HttpMisbehaviour::CloseEarly || misbehave == HttpMisbehaviour::ResetEarly ||
+        misbehave == HttpMisbehaviour::StallEarly)
         reply.sendBytes = reply.bytes.size() - answer.body.size() / 2 - 1;
+    reply.reset = misbehave == HttpMisbehaviour::ResetEarly;
+    reply.stall = misbehave == HttpMisbehaviour::StallEarly;
     if (misbehave == HttpMisbehaviour::Drop)
         reply.sendBytes = 0;
     return reply;

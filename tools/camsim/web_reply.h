@@ -17,6 +17,8 @@ struct WebAnswer {
 struct WireReply {
     std::string bytes;
     size_t sendBytes = 0;  // how many of them go out before the connection closes
+    bool stall = false;    // the server waits before it closes
+    bool reset = false;    // the connection ends with a reset instead of a close
 };
 
 // The normal head alone is longer than the 164 bytes the client waits for.

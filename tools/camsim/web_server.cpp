@@ -19,6 +19,7 @@ namespace {
 constexpr int kIdleLimitMs = 10000;
 constexpr int kRestartPollMs = 5;
 constexpr size_t kReceiveChunk = 256 * 1024;
+constexpr uint32_t kResetDelayMs = 50;
 
 bool Fail(std::string* why, const std::string& what)
 {
@@ -322,7 +323,16 @@ void WebServer::ServeRequest(int fd, size_t listener)
             return;
     }
     const WireReply reply = BuildWireReply(answer, misbehave);
-    SendAll(fd, reply.bytes.data(), reply.sendBytes);
+    if (!SendAll(fd, reply.bytes.data(), reply.sendBytes))
+        return;
+    if (reply.stall && !SleepUnlessStopped(m_web.SlowMs(listener)))
+        return;
+    if (reply.reset) {
+        // Lets the part sent arrive first, then the close sends a reset.
+        SleepUnlessStopped(kResetDelayMs);
+        const linger abrupt{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    }
 }
 
 }  // namespace camsim

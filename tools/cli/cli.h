@@ -5,19 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "cli_input.h"
+
 // Exit codes shared by every command.
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
 constexpr int CLI_BAD_ARGUMENTS = 2;
 
-// args: everything after the program name.
+// args: everything after the program name; standard input and the
+// environment are the process's own.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same with standard input and the environment handed in.
+int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 
 // vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE]
 int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli adapters [--json]
 int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// vistrel-cli status --ip ADDR [--port N] --user U --password P
-int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// vistrel-cli upgrade --ip ADDR [--port N] --user U --password P (--smart ... | --system FILE | --webui FILE)
-int RunUpgrade(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]
+int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
+// vistrel-cli upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]
+//                     (--smart ... | --system FILE | --webui FILE)
+int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);

@@ -12,19 +12,16 @@
 namespace {
 
 constexpr int kStatusTimeout = 5;
-const char* const kUsage = "usage: vistrel-cli status --ip ADDR [--port N] --user U --password P\n";
+const char* const kUsage =
+    "usage: vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]\n";
 
 }  // namespace
 
-int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
 {
-    CameraConnInfo conn{};
-    conn.nPort = 80;
-    bool sawIp = false;
-    bool sawUser = false;
-    bool sawPassword = false;
+    CameraArgs camera;
     for (size_t i = 0; i < args.size(); ++i) {
-        const int taken = TakeCameraOption("status", args, i, conn, sawIp, sawUser, sawPassword, err);
+        const int taken = TakeCameraOption("status", args, i, camera, err);
         if (taken < 0)
             return CLI_BAD_ARGUMENTS;
         if (taken == 0) {
@@ -32,10 +29,11 @@ int RunStatus(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return CLI_BAD_ARGUMENTS;
         }
     }
-    if (!sawIp || !sawUser || !sawPassword) {
-        err << "vistrel-cli status: --ip, --user and --password are needed\n" << kUsage;
+    if (!FinishCameraArgs("status", camera, input, err)) {
+        err << kUsage;
         return CLI_BAD_ARGUMENTS;
     }
+    const CameraConnInfo& conn = camera.conn;
     const std::string url = cgi::CameraCgiUrl(conn, "get_status.cgi", false);
     CCgiOper oper;
     std::vector<std::string> values;

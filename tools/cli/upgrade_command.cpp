@@ -14,11 +14,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: vistrel-cli upgrade --ip ADDR [--port N] --user U --password P\n"
+    "usage: vistrel-cli upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]\n"
     "           (--smart --version V [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n";
 
 struct UpgradeOptions {
-    CameraConnInfo conn{};
+    CameraArgs camera;
     UpgradeTaskInfo task{};
     std::string serverBase = FIRMWARE_SERVER_BASE_URL;
     bool force = false;
@@ -37,17 +37,14 @@ bool Bad(std::ostream& err, const std::string& text)
     return false;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, UpgradeOptions& options, std::ostream& err)
+bool ParseOptions(const std::vector<std::string>& args, const CliInput& input, UpgradeOptions& options,
+                  std::ostream& err)
 {
-    options.conn.nPort = 80;
-    bool sawIp = false;
-    bool sawUser = false;
-    bool sawPassword = false;
     bool sawVersion = false;
     bool sawServer = false;
     int jobs = 0;
     for (size_t i = 0; i < args.size(); ++i) {
-        const int taken = TakeCameraOption("upgrade", args, i, options.conn, sawIp, sawUser, sawPassword, err);
+        const int taken = TakeCameraOption("upgrade", args, i, options.camera, err);
         if (taken < 0)
             return false;
         if (taken > 0)
@@ -91,8 +88,6 @@ bool ParseOptions(const std::vector<std::string>& args, UpgradeOptions& options,
             (system ? options.task.bSystemFirmware : options.task.bWebUi) = 1;
         }
     }
-    if (!sawIp || !sawUser || !sawPassword)
-        return Bad(err, "--ip, --user and --password are needed");
     if (jobs != 1)
         return Bad(err, "give exactly one of --smart, --system and --webui");
     const bool smart = options.task.nMode == UPGD_MODE_SMART;
@@ -101,21 +96,27 @@ bool ParseOptions(const std::vector<std::string>& args, UpgradeOptions& options,
                               : "--version goes with --smart only");
     if (!smart && (sawServer || options.force))
         return Bad(err, "--firmware-server and --force go with --smart only");
+    // Last, so that standard input is not read for a command line that is refused anyway.
+    if (!FinishCameraArgs("upgrade", options.camera, input, err)) {
+        err << kUsage;
+        return false;
+    }
     return true;
 }
 
 }  // namespace
 
-int RunUpgradeWithClock(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, IClock& clock)
+int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
+                        std::ostream& err, IClock& clock)
 {
     UpgradeOptions options;
-    if (!ParseOptions(args, options, err))
+    if (!ParseOptions(args, input, options, err))
         return CLI_BAD_ARGUMENTS;
 
     CUpgradeHandle engine(options.serverBase, clock);
     CDelayFunc timer(clock);
     UpgradeWatch watch(engine, out);
-    engine.SetConnInfo(options.conn);
+    engine.SetConnInfo(options.camera.conn);
     engine.SetTaskInfo(options.task);
     engine.nStatus = UPGD_ST_BEGIN;
     if (!options.force)
@@ -148,7 +149,7 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, std::ostream& out,
     return CLI_FAILED;
 }
 
-int RunUpgrade(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
 {
-    return RunUpgradeWithClock(args, out, err, SystemClock());
+    return RunUpgradeWithClock(args, input, out, err, SystemClock());
 }

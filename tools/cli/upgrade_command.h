@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli_input.h"
 #include "support/clock.h"
 
-int RunUpgradeWithClock(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, IClock& clock);
+int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
+                        std::ostream& err, IClock& clock);
