@@ -224,7 +224,7 @@ const StringTable kStringsChinese = {
 const StringTable kStringsJapanese = {
     "ソフトウェア情報",  // 101
     "このコンピューター",
-    "ネットワークアダプター:",
+    "アダプター:",
     "IPアドレス:",
     "サブネットマスク:",  // 105
     "ゲートウェイ:",
