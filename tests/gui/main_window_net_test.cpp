@@ -1,6 +1,8 @@
 // The main window against simulated cameras, inside the private network: the
 // list, the selection, the commands and what reaches the cameras.
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -25,6 +27,7 @@
 #include "gui/app/vistrel_dlg.h"
 #include "gui/pages/general_page.h"
 #include "gui/widgets/xp_button.h"
+#include "../common/failing_thread_starts.h"
 #include "private_network_qt_main.h"
 
 namespace {
@@ -465,6 +468,61 @@ private slots:
         QCOMPARE(finished.count(), 0);
         QCOMPARE(script.loginsAsked, 0);
         ExpectNoSetRequest();
+    }
+
+    void choosingAnotherAdapterEmptiesTheListAtOnce()
+    {
+        StartCameras(2);
+        OpenWindow({LoopbackAdapter(), LoopbackAdapter()});
+        WaitForRows(2);
+        ClickRow(0);
+        QComboBox* adapters = nullptr;
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->accessibleName() == PlainCaption(UiText(103)))
+                adapters = box;
+        QVERIFY(adapters);
+        adapters->setCurrentIndex(1);
+        emit adapters->activated(1);
+        QCOMPARE(window->Table().Devices().size(), size_t{0});
+        QCOMPARE(CountLabel()->text(), UiText(115) + QStringLiteral("0"));
+        QVERIFY(!Button(116)->isEnabled());
+        QVERIFY(!Button(128)->isEnabled());
+        WaitForRows(2);  // discovery runs again on the new adapter
+    }
+
+    void withoutAdapterTheWindowSaysSoAndStaysUsable()
+    {
+        OpenWindow({});
+        QTRY_COMPARE(Texts(script.prompt->shown), "[" + std::string(text(118 - TEXT_ID_BASE)) + "]");
+        window->OnFind();
+        QVERIFY(window->isVisible());
+    }
+
+    void receiveThreadThatCannotStartIsReported()
+    {
+        {
+            FailingThreadStarts noThreads;
+            OpenWindow();
+        }
+        QTRY_COMPARE(Texts(script.prompt->shown), "[" + std::string(text(119 - TEXT_ID_BASE)) + "]");
+    }
+
+    // The About box speaks the language the window opened in, whatever was
+    // chosen since.
+    void aboutBoxKeepsTheOpeningLanguage()
+    {
+        SetLanguage(LANGUAGE_JAPANESE);
+        OpenWindow({});
+        SetLanguage(LANGUAGE_ENGLISH);
+        QString title;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        window->OnAbout();
+        QCOMPARE(title, QString::fromUtf8(TextIn(LANGUAGE_JAPANESE, 159 - TEXT_ID_BASE)));
     }
 
     void closingWhileRepliesPourInNeitherCrashesNorHangs()
