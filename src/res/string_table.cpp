@@ -105,7 +105,7 @@ const StringTable kStringsEnglish = {
     "Failed to set UID",  // 195
     "UID cannot be empty",
     "The UID format is incorrect. Please re-enter.",
-    "Finds the IP cameras on the local network and sets up their network settings.",  // 198
+    "Finds IP cameras on the local network and sets up their network settings.",  // 198
     "Interface language",
     "The selected network adapter has no valid IPv4 address, so One Key Set cannot be done.",  // 200
     "The camera did not report a valid IPv4 address, so One Key Set cannot be done.",

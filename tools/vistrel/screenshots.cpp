@@ -1,6 +1,7 @@
 // vistrel-screenshots DIR: inside a private network with 25 simulated
 // cameras, renders the main window (cameras listed, one selected) and the
-// login dialog in each interface language to PNG files, for looking at.
+// login dialog (and the About box) in each interface language to PNG files,
+// for looking at.
 #include <QApplication>
 #include <QDir>
 #include <QTableView>
@@ -12,6 +13,7 @@
 
 #include "app/language.h"
 #include "camera_simulator.h"
+#include "gui/app/about_dlg.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/pages/login_dialog.h"
 #include "support/private_network.h"
@@ -74,6 +76,11 @@ int main(int argc, char** argv)
         QTest::qWait(50);
         ok = Save(login, dir, QStringLiteral("login-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
         login.close();
+        CAboutDlg about(language, 198, &window);
+        about.show();
+        QTest::qWait(50);
+        ok = Save(about, dir, QStringLiteral("about-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
+        about.close();
         window.done(QDialog::Rejected);
     }
     simulator.Stop();

@@ -23,13 +23,13 @@ CAboutDlg::CAboutDlg(int nLanguage, int lineTextId, QWidget* parent) : QDialog(p
     setFixedSize(units.ToPixels(QSize(170, 62)));
     setWindowTitle(TextOf(nLanguage, 159));
     auto* icon = new QLabel(this);
-    icon->setGeometry(units.ToPixels(QRect(11, 14, 20, 20)));
+    icon->setGeometry(units.ToPixels(QRect(11, 12, 20, 20)));
     icon->setPixmap(QIcon(QStringLiteral(":/vistrel/vistrel.svg")).pixmap(icon->size()));
     auto* version = new QLabel(QStringLiteral("V1.0.0.8"), this);
-    version->setGeometry(units.ToPixels(QRect(40, 10, 124, 8)));
+    version->setGeometry(units.ToPixels(QRect(40, 6, 124, 8)));
     auto* line = new QLabel(TextOf(nLanguage, lineTextId), this);
     line->setWordWrap(true);
-    line->setGeometry(units.ToPixels(QRect(40, 20, 124, 18)));
+    line->setGeometry(units.ToPixels(QRect(40, 16, 124, 25)));
     auto* ok = new CXPButton(TextOf(nLanguage, 156), this);
     ok->setAccessibleName(ok->text());
     ok->setDefault(true);
