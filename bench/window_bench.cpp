@@ -2,12 +2,14 @@
 // 2 s): how long the interface thread is busy in each 2-second round (merging
 // replies, refreshing the table, painting the list) and how late a 10 ms timer
 // fires meanwhile. Inside the private network, offscreen. Printed, never asserted.
+//   window_bench [CAMERAS]   (default 5000)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kCameras = 5000;
+constexpr size_t kDefaultCameras = 5000;
 constexpr int kRounds = 12;
 constexpr qint64 kRoundMs = 2000;
 constexpr int kTickMs = 10;
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
+    const size_t kCameras = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : kDefaultCameras;
 
     std::vector<camsim::SimCamera> cameras;
     for (size_t k = 1; k <= kCameras; ++k)

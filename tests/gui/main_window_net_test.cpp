@@ -126,6 +126,8 @@ private:
     void WaitForRows(size_t rows)
     {
         QTRY_COMPARE_WITH_TIMEOUT(window->Table().Devices().size(), rows, 10000);
+        // New rows reach the view a moment after the table.
+        QTRY_COMPARE(size_t(window->CameraList()->model()->rowCount()), rows);
     }
 
     void ClickRow(int row)

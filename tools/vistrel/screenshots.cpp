@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         SetLanguage(language);
         CVistrelDlg window;
         window.show();
-        if (!QTest::qWaitFor([&] { return window.Table().Devices().size() == kCameras; }, 10000)) {
+        if (!QTest::qWaitFor([&] { return window.CameraList()->model()->rowCount() == int(kCameras); }, 10000)) {
             std::fprintf(stderr, "vistrel-screenshots: %zu of %zu cameras listed\n", window.Table().Devices().size(),
                          kCameras);
             ok = false;

@@ -4,6 +4,8 @@
 
 namespace {
 constexpr int kColumns = 4;
+// New rows appear this long after their camera's first reply at the latest.
+constexpr int kAnnounceDelayMs = 40;
 
 bool Inside(int row, int column, size_t rows)
 {
@@ -11,7 +13,12 @@ bool Inside(int row, int column, size_t rows)
 }
 }  // namespace
 
-CameraListModel::CameraListModel(QObject* parent) : QAbstractTableModel(parent) {}
+CameraListModel::CameraListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(kAnnounceDelayMs);
+    connect(&m_announce, &QTimer::timeout, this, &CameraListModel::AnnounceAppendedRows);
+}
 
 void CameraListModel::SetColumnTitles(const QStringList& titles)
 {
@@ -21,7 +28,7 @@ void CameraListModel::SetColumnTitles(const QStringList& titles)
 
 int CameraListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : AnnouncedRows();
 }
 
 int CameraListModel::columnCount(const QModelIndex& parent) const
@@ -31,7 +38,7 @@ int CameraListModel::columnCount(const QModelIndex& parent) const
 
 QVariant CameraListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !Inside(index.row(), index.column(), m_rows.size()))
+    if (!index.isValid() || !Inside(index.row(), index.column(), static_cast<size_t>(AnnouncedRows())))
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return QString::fromStdString(m_rows[static_cast<size_t>(index.row())].cells[index.column()]);
@@ -54,10 +61,18 @@ QVariant CameraListModel::headerData(int section, Qt::Orientation orientation, i
 void CameraListModel::InsertRow(int row, const std::string& column0, intptr_t itemData)
 {
     row = std::clamp(row, 0, static_cast<int>(m_rows.size()));
-    beginInsertRows(QModelIndex(), row, row);
     Row added;
     added.cells[0] = column0;
     added.itemData = itemData;
+    if (row == static_cast<int>(m_rows.size())) {
+        m_rows.push_back(std::move(added));
+        ++m_nUnannounced;
+        if (!m_announce.isActive())
+            m_announce.start();
+        return;
+    }
+    AnnounceAppendedRows();
+    beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, std::move(added));
     endInsertRows();
 }
@@ -70,6 +85,8 @@ void CameraListModel::SetCellText(int row, int column, const std::string& text)
     if (cell == text)
         return;
     cell = text;
+    if (row >= AnnouncedRows())
+        return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -83,6 +100,11 @@ void CameraListModel::DeleteRow(int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
         return;
+    if (row >= AnnouncedRows()) {
+        m_rows.erase(m_rows.begin() + row);
+        --m_nUnannounced;
+        return;
+    }
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
@@ -92,6 +114,7 @@ void CameraListModel::DeleteAllRows()
 {
     beginResetModel();
     m_rows.clear();
+    m_nUnannounced = 0;
     endResetModel();
 }
 
@@ -104,4 +127,14 @@ int CameraListModel::FirstSelectedRow()
         if (first < 0 || selected.row() < first)
             first = selected.row();
     return first;
+}
+
+void CameraListModel::AnnounceAppendedRows()
+{
+    if (m_nUnannounced == 0)
+        return;
+    const int first = AnnouncedRows();
+    beginInsertRows(QModelIndex(), first, first + m_nUnannounced - 1);
+    m_nUnannounced = 0;
+    endInsertRows();
 }
