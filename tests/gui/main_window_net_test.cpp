@@ -527,6 +527,29 @@ private slots:
         QCOMPARE(title, QString::fromUtf8(TextIn(LANGUAGE_JAPANESE, 159 - TEXT_ID_BASE)));
     }
 
+    // Screen readers name every control; Tab walks them in the template's order.
+    void controlsAreNamedAndTabFollowsTheTemplate()
+    {
+        OpenWindow({LoopbackAdapter()});
+        QStringList order;
+        QWidget* start = window->CameraList();
+        QWidget* w = start;
+        do {
+            if (w->parentWidget() == window.get() && w->isEnabled() && w->focusPolicy() & Qt::TabFocus) {
+                QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+                order << w->accessibleName();
+            }
+            w = w->nextInFocusChain();
+        } while (w != start);
+        // Export, One Key Set and Apply are disabled without cameras.
+        const QStringList expected = {UiText(109), PlainCaption(UiText(101)), UiText(199), UiText(110),
+                                      UiText(126), UiText(129), PlainCaption(UiText(103)),
+                                      PlainCaption(UiText(104)), PlainCaption(UiText(105)),
+                                      PlainCaption(UiText(106)), PlainCaption(UiText(107)),
+                                      PlainCaption(UiText(108))};
+        QCOMPARE(order, expected);
+    }
+
     void closingWhileRepliesPourInNeitherCrashesNorHangs()
     {
         StartCameras(400);

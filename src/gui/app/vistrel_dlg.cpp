@@ -248,6 +248,7 @@ void CVistrelDlg::LoadTexts()
     m_model.SetColumnTitles({UiText(111), UiText(112), UiText(113), UiText(114)});
     m_listCamera->setAccessibleName(UiText(109));
     m_comboLanguage->setAccessibleName(UiText(199));
+    m_tab->setAccessibleName(UiText(110));
     m_tab->setTabText(0, UiText(130));
     m_tab->setTabText(1, UiText(131));
     m_tab->setTabText(2, UiText(160));
