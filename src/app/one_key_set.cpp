@@ -20,8 +20,44 @@ std::array<int, 4> ParseIPv4(std::string_view text)
     return parts;
 }
 
+bool IsDottedIPv4(std::string_view text)
+{
+    int parts = 0;
+    for (;;) {
+        const size_t dot = text.find('.');
+        const std::string_view part = vistrel::Trimmed(text.substr(0, dot));
+        if (part.empty() || part.size() > 3)
+            return false;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255)
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            return parts == 4;
+        if (parts == 4)
+            return false;
+        text.remove_prefix(dot + 1);
+    }
+}
+
+OneKeySetRefusal CheckOneKeySet(const AdapterInfo& adapter, const DeviceRecord& camera)
+{
+    if (!IsDottedIPv4(adapter.strIP))
+        return OneKeySetRefusal::ComputerAddress;
+    if (!IsDottedIPv4(FieldText(camera.szIP)))
+        return OneKeySetRefusal::CameraAddress;
+    return OneKeySetRefusal::None;
+}
+
 std::string OneKeySetAddress(std::string_view computerIp, std::string_view cameraIp)
 {
+    if (!IsDottedIPv4(computerIp) || !IsDottedIPv4(cameraIp))
+        return {};
     const auto p = ParseIPv4(computerIp);
     const auto c = ParseIPv4(cameraIp);
     int last = c[3];
@@ -44,6 +80,8 @@ NetConfig OneKeySetConfig(const AdapterInfo& adapter, const DeviceRecord& camera
 bool ApplyOneKeySet(DeviceRecord& record, const NetConfig& config, std::string_view account,
                     std::string_view password)
 {
+    if (!IsDottedIPv4(config.ip))
+        return false;
     DeviceRecord changed = record;
     if (!PutField(changed.szAccount, account) || !PutField(changed.szPassword, password) ||
         !PutField(changed.szIP, config.ip) || !PutField(changed.szMask, config.mask) ||

@@ -14,10 +14,22 @@
 // part after it, is -1. Each part is trimmed and read like the C library's atoi.
 std::array<int, 4> ParseIPv4(std::string_view text);
 
+// Four numbers 0-255 separated by dots, white space allowed around each.
+bool IsDottedIPv4(std::string_view text);
+
 // The address One Key Set proposes: the computer's first three numbers and the
 // camera's last one, moved on by one when it collides with the computer's
-// (188 when that passes 255).
+// (188 when that passes 255). Empty when either address is not dotted IPv4:
+// numbers read from "1.2.3" or "1.2.3.300" would configure the camera wrongly.
 std::string OneKeySetAddress(std::string_view computerIp, std::string_view cameraIp);
+
+// Why One Key Set cannot be done for a camera from an adapter.
+enum class OneKeySetRefusal {
+    None,
+    ComputerAddress,  // the adapter has no usable IPv4 address
+    CameraAddress,    // the camera reported no usable IPv4 address
+};
+OneKeySetRefusal CheckOneKeySet(const AdapterInfo& adapter, const DeviceRecord& camera);
 
 // What One Key Set proposes for a camera on the computer's network.
 struct NetConfig {

@@ -105,6 +105,12 @@ const StringTable kStringsEnglish = {
     "Failed to set UID",  // 195
     "UID cannot be empty",
     "The UID format is incorrect. Please re-enter.",
+    "Finds IP cameras on the local network and sets up their network settings.",  // 198
+    "Interface language",
+    "The selected network adapter has no valid IPv4 address, so One Key Set cannot be done.",  // 200
+    "The camera did not report a valid IPv4 address, so One Key Set cannot be done.",
+    "The HTTP port must be a number from 1 to 65535.",
+    "The account and the password can each be at most 31 bytes long.",
 };
 
 const StringTable kStringsChinese = {
@@ -207,12 +213,18 @@ const StringTable kStringsChinese = {
     "UID设置失败",  // 195
     "UID不能为空",
     "UID格式不正确，请重新输入。",
+    "在局域网中查找网络摄像机，并设置其网络参数。",  // 198
+    "界面语言",
+    "所选网卡没有有效的IPv4地址，无法进行一键设置。",  // 200
+    "摄像机没有报告有效的IPv4地址，无法进行一键设置。",
+    "HTTP端口必须是1到65535之间的数字。",
+    "账号和密码的长度各不能超过31个字节。",
 };
 
 const StringTable kStringsJapanese = {
     "ソフトウェア情報",  // 101
     "このコンピューター",
-    "ネットワークアダプター:",
+    "アダプター:",
     "IPアドレス:",
     "サブネットマスク:",  // 105
     "ゲートウェイ:",
@@ -308,4 +320,10 @@ const StringTable kStringsJapanese = {
     "UIDを設定できませんでした",  // 195
     "UIDを入力してください",
     "UIDの形式が正しくありません。もう一度入力してください。",
+    "ローカルネットワーク上のIPカメラを検索し、ネットワーク設定を行います。",  // 198
+    "表示言語",
+    "選択したネットワークアダプターに有効なIPv4アドレスがないため、「One Key Set」を実行できません。",  // 200
+    "カメラから有効なIPv4アドレスが報告されていないため、「One Key Set」を実行できません。",
+    "HTTPポートは1から65535までの数値で入力してください。",
+    "アカウントとパスワードはそれぞれ31バイト以内で入力してください。",
 };

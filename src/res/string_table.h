@@ -3,7 +3,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 97;
+constexpr int TEXT_COUNT = 103;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;

@@ -49,6 +49,45 @@ TEST(OneKeySet, KeepsTheCamerasLastNumberUnlessItCollides)
         EXPECT_EQ(OneKeySetAddress(c.computer, c.camera), c.proposed) << c.computer << " " << c.camera;
 }
 
+// Numbers read leniently from a short or out-of-range address would become
+// "10.0.0.-1" or "10.0.0.300" on the camera; such addresses are refused.
+TEST(OneKeySet, RefusesAddressesThatAreNotFourNumbersUpTo255)
+{
+    struct Case {
+        const char* computer;
+        const char* camera;
+        OneKeySetRefusal refusal;
+    };
+    const Case cases[] = {
+        {"10.0.0.5", "1.2.3", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "1.2.3.300", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "1.2.3.99999999999", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "1.2.3.4.5", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "1.2.3.-4", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "1..3.4", OneKeySetRefusal::CameraAddress},
+        {"10.0.0.5", "a.b.c.d", OneKeySetRefusal::CameraAddress},
+        {"", "192.168.1.20", OneKeySetRefusal::ComputerAddress},
+        {"10.0.0", "192.168.1.20", OneKeySetRefusal::ComputerAddress},
+        {"10.0.0.256", "192.168.1.20", OneKeySetRefusal::ComputerAddress},
+        {"10.0.0.5", " 192.168.1. 20", OneKeySetRefusal::None},
+        {"255.255.255.255", "0.0.0.0", OneKeySetRefusal::None},
+    };
+    for (const Case& c : cases) {
+        AdapterInfo adapter;
+        adapter.strIP = c.computer;
+        DeviceRecord camera = ClearedRecord();
+        PutFieldText(camera.szIP, c.camera);
+        EXPECT_EQ(CheckOneKeySet(adapter, camera), c.refusal) << c.computer << " " << c.camera;
+        const std::string proposed = OneKeySetAddress(c.computer, c.camera);
+        EXPECT_EQ(proposed.empty(), c.refusal != OneKeySetRefusal::None) << c.computer << " " << c.camera;
+        DeviceRecord request = camera;
+        EXPECT_EQ(ApplyOneKeySet(request, OneKeySetConfig(adapter, camera), "admin", ""),
+                  c.refusal == OneKeySetRefusal::None)
+            << c.computer << " " << c.camera;
+    }
+}
+
 TEST(OneKeySet, SendsTheComputersNetworkAndKeepsEveryOtherByte)
 {
     AdapterInfo adapter;

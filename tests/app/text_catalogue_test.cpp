@@ -15,10 +15,10 @@ protected:
 TEST_F(TextCatalogueTest, EveryIndexHasATextInEveryLanguageAndNothingOutside)
 {
     for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE, LANGUAGE_JAPANESE}) {
-        for (int index = 0; index <= 96; ++index)
+        for (int index = 0; index <= 102; ++index)
             EXPECT_FALSE(TextIn(language, index).empty()) << "language " << language << " index " << index;
         EXPECT_TRUE(TextIn(language, -1).empty());
-        EXPECT_TRUE(TextIn(language, 97).empty());
+        EXPECT_TRUE(TextIn(language, 103).empty());
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(TextCatalogueTest, LookupFollowsTheCurrentLanguage)
     SetLanguage(7);
     EXPECT_EQ(g_nLanguage, LANGUAGE_ENGLISH);
     EXPECT_EQ(text(16), "Prompt");
-    EXPECT_TRUE(text(97).empty());
+    EXPECT_TRUE(text(103).empty());
 }
 
 TEST(Language, IndexesMapToTheirIdentifiersAndNames)

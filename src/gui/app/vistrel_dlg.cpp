@@ -1,0 +1,382 @@
+#include "gui/app/vistrel_dlg.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "app/language.h"
+#include "discovery/discovery_codec.h"
+#include "discovery/discovery_control.h"
+#include "discovery/discovery_messages.h"
+#include "gui/app/about_dlg.h"
+#include "gui/app/ui_text.h"
+#include "gui/pages/general_page.h"
+#include "gui/pages/other_page.h"
+#include "gui/widgets/xp_button.h"
+
+namespace {
+
+constexpr int kDialogFontPoints = 9;
+const char* const kVersionSuffix = " V1.0.0.8";
+
+// Template rectangles, in dialog units.
+const QRect kGroupComputer(2, 3, 187, 109);
+const QRect kLabelAdapter(7, 16, 64, 8);
+const QRect kComboAdapter(75, 13, 106, 107);
+const QRect kGroupCameras(2, 112, 187, 139);
+const QRect kList(5, 122, 181, 110);
+const QRect kLabelCount(8, 237, 99, 8);
+const QRect kButtonExport(130, 234, 50, 14);
+const QRect kGroupInfo(192, 3, 224, 248);
+const QRect kComboLanguage(337, 1, 77, 133);
+const QRect kTab(195, 21, 219, 226);
+const QRect kButtonOneKeySet(130, 256, 50, 14);
+const QRect kButtonFind(218, 256, 50, 14);
+const QRect kButtonApply(279, 256, 50, 14);
+const QRect kButtonClose(340, 256, 50, 14);
+const QRect kButtonAbout(322, 1, 12, 12);
+const QSize kTemplateSize(419, 274);
+// Adapter panel rows: label y, edit y; labels at x 7, edits at 75, 106 x 14.
+const int kPanelLabelY[5] = {32, 48, 64, 80, 96};
+const int kPanelEditY[5] = {28, 44, 60, 76, 92};
+const int kPanelTexts[5] = {104, 105, 106, 107, 108};
+
+bool IsSwallowedKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+}  // namespace
+
+// The icon lives in a static library, whose resources are not registered on their own.
+static void InitIconResource()
+{
+    Q_INIT_RESOURCE(vistrel);
+}
+
+CVistrelDlg::CVistrelDlg(WindowServices services, QWidget* parent)
+    : QDialog(parent),
+      m_services(std::move(services)),
+      m_units(vistrel::DialogFont(kDialogFontPoints)),
+      m_nAboutLanguage(g_nLanguage),
+      m_table(m_model, *this),
+      m_bridge(*this)
+{
+    if (auto* boxes = dynamic_cast<MessageBoxPrompt*>(m_services.prompt.get()))
+        boxes->SetParent(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    InitIconResource();
+    setWindowIcon(QIcon(QStringLiteral(":/vistrel/vistrel.svg")));
+    setFont(vistrel::DialogFont(kDialogFontPoints));
+    setFixedSize(m_units.ToPixels(kTemplateSize));
+    CreateControls();
+    qApp->installEventFilter(this);
+
+    FillAdapters();
+    m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_ENGLISH)), LANGUAGE_ENGLISH);
+    m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_CHINESE)), LANGUAGE_CHINESE);
+    m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_JAPANESE)), LANGUAGE_JAPANESE);
+    m_comboLanguage->setCurrentIndex(g_nLanguage);
+    const int w = (m_listCamera->width() - 6) / 4;
+    const int widths[4] = {w - 30, w + 20, w + 30, w - 20};
+    for (int column = 0; column < 4; ++column)
+        m_listCamera->setColumnWidth(column, widths[column]);
+    m_listCamera->setFocus();
+    LoadTexts();
+
+    connect(m_comboAdapter, &QComboBox::activated, this, &CVistrelDlg::OnAdapterChanged);
+    connect(m_comboLanguage, &QComboBox::activated, this, &CVistrelDlg::OnLanguageChanged);
+    connect(m_btnFind, &QPushButton::clicked, this, &CVistrelDlg::OnFind);
+    connect(m_btnApply, &QPushButton::clicked, this, &CVistrelDlg::OnApply);
+    connect(m_btnOneKeySet, &QPushButton::clicked, this, &CVistrelDlg::OnOneKeySet);
+    connect(m_btnExport, &QPushButton::clicked, this, &CVistrelDlg::OnExport);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btnAbout, &QToolButton::clicked, this, &CVistrelDlg::OnAbout);
+    connect(m_listCamera, &QAbstractItemView::doubleClicked, this, &CVistrelDlg::OnOpenWebPage);
+
+    m_pageGeneral->SetCurrentDevice(nullptr);
+    m_pageOthers->SetCurrentDevice(nullptr);
+    m_btnOneKeySet->setEnabled(false);
+    m_btnApply->setEnabled(false);
+    StartFirstDiscovery();
+}
+
+CVistrelDlg::~CVistrelDlg()
+{
+    qApp->removeEventFilter(this);
+    StopDiscovery();
+}
+
+void CVistrelDlg::CreateControls()
+{
+    auto place = [this](QWidget* widget, const QRect& units) { widget->setGeometry(m_units.ToPixels(units)); };
+    auto button = [&](const QRect& units) {
+        auto* created = new CXPButton(this);
+        created->setAutoDefault(false);
+        place(created, units);
+        return created;
+    };
+    // Creation order is the tab order and the stacking order of the template.
+    m_groupComputer = new QGroupBox(this);
+    place(m_groupComputer, kGroupComputer);
+    m_labelAdapter = new QLabel(this);
+    place(m_labelAdapter, kLabelAdapter);
+    m_comboAdapter = new QComboBox(this);
+    place(m_comboAdapter, QRect(kComboAdapter.topLeft(), QSize(kComboAdapter.width(), 14)));
+    m_labelAdapter->setBuddy(m_comboAdapter);
+    for (int i = 0; i < 5; ++i) {
+        m_labelPanel[i] = new QLabel(this);
+        place(m_labelPanel[i], QRect(7, kPanelLabelY[i], 64, 8));
+        m_editPanel[i] = new QLineEdit(this);
+        m_editPanel[i]->setReadOnly(true);
+        place(m_editPanel[i], QRect(75, kPanelEditY[i], 106, 14));
+        m_labelPanel[i]->setBuddy(m_editPanel[i]);
+    }
+    m_groupCameras = new QGroupBox(this);
+    place(m_groupCameras, kGroupCameras);
+    m_listCamera = new QTableView(this);
+    place(m_listCamera, kList);
+    m_listCamera->setModel(&m_model);
+    m_model.SetSelectionModel(m_listCamera->selectionModel());
+    m_listCamera->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listCamera->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listCamera->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listCamera->setShowGrid(true);
+    m_listCamera->setWordWrap(false);
+    m_listCamera->verticalHeader()->hide();
+    m_listCamera->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_listCamera->verticalHeader()->setDefaultSectionSize(m_listCamera->fontMetrics().height() + 4);
+    m_listCamera->horizontalHeader()->setSectionsMovable(true);
+    m_listCamera->horizontalHeader()->setHighlightSections(false);
+    m_listCamera->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_listCamera->viewport()->installEventFilter(this);
+    m_labelCount = new QLabel(this);
+    place(m_labelCount, kLabelCount);
+    m_btnExport = button(kButtonExport);
+    m_groupInfo = new QGroupBox(this);
+    place(m_groupInfo, kGroupInfo);
+    m_btnAbout = new QToolButton(this);
+    m_btnAbout->setIcon(QIcon(QStringLiteral(":/vistrel/vistrel.svg")));
+    m_btnAbout->setAutoRaise(true);
+    place(m_btnAbout, kButtonAbout);
+    m_comboLanguage = new QComboBox(this);
+    place(m_comboLanguage, QRect(kComboLanguage.topLeft(), QSize(kComboLanguage.width(), 14)));
+    m_tab = new QTabWidget(this);
+    place(m_tab, kTab);
+    m_pageGeneral = new CDlgBasicInfo(m_services.openUrl);
+    m_pageOthers = new CDlgOtherInfo;
+    m_pageSmart = new QWidget;
+    m_tab->addTab(m_pageGeneral, QString());
+    m_tab->addTab(m_pageOthers, QString());
+    m_tab->addTab(m_pageSmart, QString());
+    m_tab->setCurrentIndex(0);
+    m_btnOneKeySet = button(kButtonOneKeySet);
+    m_btnFind = button(kButtonFind);
+    m_btnApply = button(kButtonApply);
+    m_btnClose = button(kButtonClose);
+    m_groupComputer->lower();
+    m_groupCameras->lower();
+    m_groupInfo->lower();
+}
+
+void CVistrelDlg::FillAdapters()
+{
+    m_vecAdapter = m_services.readAdapters ? m_services.readAdapters() : std::vector<AdapterInfo>();
+    m_comboAdapter->clear();
+    for (size_t i = 0; i < m_vecAdapter.size(); ++i)
+        m_comboAdapter->addItem(QString::fromStdString(m_vecAdapter[i].strDesc), static_cast<int>(i));
+    if (!m_vecAdapter.empty()) {
+        FillAdapterPanel(0);
+        m_comboAdapter->setCurrentIndex(0);
+    }
+}
+
+void CVistrelDlg::FillAdapterPanel(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
+        return;
+    const AdapterInfo& adapter = m_vecAdapter[static_cast<size_t>(index)];
+    const std::string* values[5] = {&adapter.strIP, &adapter.strMask, &adapter.strGateway, &adapter.strDns1,
+                                    &adapter.strDns2};
+    for (int i = 0; i < 5; ++i)
+        m_editPanel[i]->setText(QString::fromStdString(*values[i]));
+}
+
+const AdapterInfo* CVistrelDlg::SelectedAdapter() const
+{
+    const int index = m_comboAdapter->currentData().isValid() ? m_comboAdapter->currentData().toInt() : -1;
+    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
+        return nullptr;
+    return &m_vecAdapter[static_cast<size_t>(index)];
+}
+
+void CVistrelDlg::LoadTexts()
+{
+    setWindowTitle(UiText(158) + QLatin1String(kVersionSuffix));
+    m_groupComputer->setTitle(UiText(102));
+    m_labelAdapter->setText(UiText(103));
+    m_comboAdapter->setAccessibleName(PlainCaption(UiText(103)));
+    for (int i = 0; i < 5; ++i) {
+        m_labelPanel[i]->setText(UiText(kPanelTexts[i]));
+        m_editPanel[i]->setAccessibleName(PlainCaption(UiText(kPanelTexts[i])));
+    }
+    m_groupCameras->setTitle(UiText(109));
+    m_groupInfo->setTitle(UiText(110));
+    // The true count: a label reading 0 beside a full list would contradict it.
+    UpdateCountLabel(m_model.RowCount());
+    const std::pair<CXPButton*, int> buttons[] = {
+        {m_btnExport, 116}, {m_btnFind, 126}, {m_btnOneKeySet, 127}, {m_btnApply, 128}, {m_btnClose, 129}};
+    for (const auto& [button, id] : buttons) {
+        button->setText(UiText(id));
+        button->setAccessibleName(UiText(id));
+    }
+    m_model.SetColumnTitles({UiText(111), UiText(112), UiText(113), UiText(114)});
+    m_listCamera->setAccessibleName(UiText(109));
+    m_comboLanguage->setAccessibleName(UiText(199));
+    m_tab->setAccessibleName(UiText(110));
+    m_tab->setTabText(0, UiText(130));
+    m_tab->setTabText(1, UiText(131));
+    m_tab->setTabText(2, UiText(160));
+    const QString about = PlainCaption(QString::fromUtf8(TextIn(m_nAboutLanguage, 101 - TEXT_ID_BASE)));
+    m_btnAbout->setToolTip(about);
+    m_btnAbout->setAccessibleName(about);
+    m_pageGeneral->LoadTexts();
+    m_pageOthers->LoadTexts();
+}
+
+void CVistrelDlg::ShowDevice(const DeviceRecord* record)
+{
+    m_pageGeneral->SetCurrentDevice(record);
+    m_pageOthers->SetCurrentDevice(record);
+    m_btnOneKeySet->setEnabled(record != nullptr);
+    m_btnApply->setEnabled(record != nullptr);
+}
+
+void CVistrelDlg::UpdateCountLabel(int count)
+{
+    m_labelCount->setText(UiText(115) + QString::number(count));
+    m_btnExport->setEnabled(count > 0);
+}
+
+void CVistrelDlg::OnSearchReply(const DeviceRecord& record)
+{
+    m_table.AddOrUpdateDevice(record);
+}
+
+void CVistrelDlg::OnRefreshList()
+{
+    m_table.RefreshTable();
+}
+
+void CVistrelDlg::OnWorkerFailure(int code)
+{
+    if (code == DISCOVERY_EVENT_SEND_FAILED)
+        PromptLater(122);
+}
+
+void CVistrelDlg::OnSetResult(int32_t result)
+{
+    if (result == SET_OK)
+        PromptLater(123);
+    else if (result == SET_ERR_AUTH)
+        PromptLater(124);
+    else if (result == SET_ERR_RIGHTS)
+        PromptLater(125);
+}
+
+void CVistrelDlg::Prompt(int textId, PromptIcon icon)
+{
+    if (m_services.prompt)
+        m_services.prompt->ShowPrompt(text(textId - TEXT_ID_BASE), icon);
+}
+
+void CVistrelDlg::PromptLater(int textId)
+{
+    QMetaObject::invokeMethod(this, [this, textId] { Prompt(textId); }, Qt::QueuedConnection);
+}
+
+void CVistrelDlg::OnAdapterChanged(int position)
+{
+    const int index = m_comboAdapter->itemData(position).isValid() ? m_comboAdapter->itemData(position).toInt() : -1;
+    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
+        return;
+    FillAdapterPanel(index);
+    StopDiscovery();
+    m_table.ResetTable();
+    StartDiscovery(m_vecAdapter[static_cast<size_t>(index)].strIP);
+}
+
+void CVistrelDlg::OnLanguageChanged(int position)
+{
+    SetLanguage(m_comboLanguage->itemData(position).toInt());
+    LoadTexts();
+    m_tab->update();
+}
+
+bool CVistrelDlg::StartDiscovery(const std::string& bindIp)
+{
+    m_bDiscovering = true;
+    switch (::StartDiscovery(m_findCam, m_updateThread, bindIp, &m_bridge)) {
+    case DiscoveryStartResult::Started:
+        return true;
+    case DiscoveryStartResult::ListenFailed:
+        PromptLater(119);
+        return false;
+    case DiscoveryStartResult::WorkerFailed:
+        PromptLater(120);
+        return false;
+    }
+    return false;
+}
+
+void CVistrelDlg::StopDiscovery()
+{
+    if (!m_bDiscovering)
+        return;
+    ::StopDiscovery(m_findCam, m_updateThread);
+    m_bDiscovering = false;
+}
+
+void CVistrelDlg::StartFirstDiscovery()
+{
+    if (m_vecAdapter.empty())
+        PromptLater(118);
+    else
+        StartDiscovery(m_vecAdapter.front().strIP);
+}
+
+void CVistrelDlg::done(int result)
+{
+    // Closing ends discovery at once, before the window goes.
+    StopDiscovery();
+    QDialog::done(result);
+}
+
+bool CVistrelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listCamera->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // After the view has updated its selection from this click.
+        QMetaObject::invokeMethod(this, [this] { m_table.OnListClick(); }, Qt::QueuedConnection);
+        return false;
+    }
+    // Enter and Esc neither press a button nor close the window.
+    if (watched->isWidgetType() && IsSwallowedKey(event) && static_cast<QWidget*>(watched)->window() == this)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}

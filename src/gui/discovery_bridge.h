@@ -1,0 +1,53 @@
+// Carries what discovery's threads report to the interface thread: each report
+// is queued with its own copy and handed over, in arrival order, by a queued Qt
+// invocation; a burst of replies is handed over in one go.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "discovery/discovery_owner.h"
+
+// What the interface thread receives. Called on the bridge's thread only.
+class IDiscoveryEvents {
+public:
+    virtual void OnSearchReply(const DeviceRecord& record) = 0;
+    virtual void OnRefreshList() = 0;
+    // WM_DISCOVERY_EVENT 1 (socket) or 2 (send) from the worker.
+    virtual void OnWorkerFailure(int code) = 0;
+    virtual void OnSetResult(int32_t result) = 0;
+
+protected:
+    ~IDiscoveryEvents() = default;
+};
+
+class DiscoveryBridge final : public QObject, public IDiscoveryOwner {
+    Q_OBJECT
+
+public:
+    explicit DiscoveryBridge(IDiscoveryEvents& events, QObject* parent = nullptr);
+
+    // Any thread.
+    void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override;
+    void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
+    void PostSetResult(int32_t nResult) override;
+
+private:
+    enum class Kind { Reply, Refresh, WorkerFailure, SetResult };
+    struct Report {
+        Kind kind;
+        int32_t code;
+        std::unique_ptr<DeviceRecord> record;
+    };
+
+    void Queue(Report report);
+    void Deliver();
+
+    IDiscoveryEvents& m_events;
+    std::mutex m_lock;
+    std::vector<Report> m_pending;  // a delivery is on its way while not empty
+};

@@ -1,0 +1,98 @@
+// Reports from discovery's threads reach the interface thread in the order they
+// were made, each with its own copy, and never after the bridge is gone.
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/discovery_codec.h"
+#include "discovery/discovery_messages.h"
+#include "gui/discovery_bridge.h"
+
+namespace {
+
+class Recorder final : public IDiscoveryEvents {
+public:
+    void OnSearchReply(const DeviceRecord& record) override { Note("reply " + std::string(FieldText(record.szIP))); }
+    void OnRefreshList() override { Note("refresh"); }
+    void OnWorkerFailure(int code) override { Note("failure " + std::to_string(code)); }
+    void OnSetResult(int32_t result) override { Note("set " + std::to_string(result)); }
+
+    std::vector<std::string> events;
+    bool offThread = false;
+
+private:
+    void Note(std::string event)
+    {
+        offThread = offThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+        events.push_back(std::move(event));
+    }
+};
+
+std::unique_ptr<DeviceRecord> Reply(const char* ip)
+{
+    auto record = std::make_unique<DeviceRecord>(ClearedRecord());
+    PutFieldText(record->szIP, ip);
+    return record;
+}
+
+}  // namespace
+
+class DiscoveryBridgeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportsArriveInOrderOnTheInterfaceThread()
+    {
+        Recorder recorder;
+        DiscoveryBridge bridge(recorder);
+        std::thread worker([&] {
+            bridge.PostSearchReply(Reply("127.0.1.1"));
+            bridge.PostOwnerMessage(WM_REFRESH_LIST, 0);
+            bridge.PostOwnerMessage(WM_DISCOVERY_EVENT, DISCOVERY_EVENT_SEND_FAILED);
+            bridge.PostSetResult(SET_ERR_AUTH);
+            bridge.PostSearchReply(nullptr);  // nothing to deliver
+            bridge.PostSearchReply(Reply("127.0.1.2"));
+        });
+        worker.join();
+        QVERIFY(recorder.events.empty());  // nothing happens on the posting thread
+        QTRY_COMPARE(recorder.events.size(), size_t{5});
+        const std::vector<std::string> expected = {"reply 127.0.1.1", "refresh", "failure 2",
+                                                   "set " + std::to_string(SET_ERR_AUTH), "reply 127.0.1.2"};
+        QCOMPARE(recorder.events, expected);
+        QVERIFY(!recorder.offThread);
+    }
+
+    void manyThreadsManyReportsNoneLost()
+    {
+        Recorder recorder;
+        DiscoveryBridge bridge(recorder);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 2000; ++i)
+                    bridge.PostSearchReply(Reply("127.0.0.1"));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        QTRY_COMPARE(recorder.events.size(), size_t{8000});
+    }
+
+    void reportsPendingWhenTheBridgeGoesAreDropped()
+    {
+        Recorder recorder;
+        {
+            DiscoveryBridge bridge(recorder);
+            bridge.PostSearchReply(Reply("127.0.1.1"));
+            bridge.PostSetResult(SET_OK);
+        }
+        QTest::qWait(50);
+        QVERIFY(recorder.events.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DiscoveryBridgeTest)
+#include "discovery_bridge_test.moc"

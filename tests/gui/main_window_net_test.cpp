@@ -1,0 +1,569 @@
+// The main window against simulated cameras, inside the private network: the
+// list, the selection, the commands and what reaches the cameras.
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/export_list.h"
+#include "app/language.h"
+#include "camera_simulator.h"
+#include "discovery/discovery_codec.h"
+#include "gui/app/ui_text.h"
+#include "gui/app/vistrel_dlg.h"
+#include "gui/pages/general_page.h"
+#include "gui/widgets/xp_button.h"
+#include "../common/failing_thread_starts.h"
+#include "private_network_qt_main.h"
+
+namespace {
+
+struct ShownPrompt {
+    std::string text;
+    PromptIcon icon;
+};
+
+class ScriptedPrompt final : public IPrompt {
+public:
+    void ShowPrompt(std::string_view message, PromptIcon icon) override { shown.push_back({std::string(message), icon}); }
+    bool AskConfirm(std::string_view message) override
+    {
+        asked.emplace_back(message);
+        return confirm;
+    }
+
+    std::vector<ShownPrompt> shown;
+    std::vector<std::string> asked;
+    bool confirm = true;
+};
+
+struct Script {
+    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    bool acceptLogin = true;
+    Credentials login{QStringLiteral("admin"), QString()};
+    int loginsAsked = 0;
+    QString exportPath;
+    std::vector<QUrl> opened;
+};
+
+AdapterInfo LoopbackAdapter(const std::string& ip = "127.0.0.1")
+{
+    AdapterInfo adapter;
+    adapter.strDesc = "test adapter";
+    adapter.strIP = ip;
+    adapter.strMask = "255.0.0.0";
+    adapter.strGateway = "127.0.0.254";
+    adapter.strDns1 = "127.0.0.53";
+    return adapter;
+}
+
+std::string Texts(const std::vector<ShownPrompt>& shown)
+{
+    std::string all;
+    for (const ShownPrompt& p : shown)
+        all += "[" + p.text + "]";
+    return all;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    Script script;
+    std::unique_ptr<camsim::CameraSimulator> simulator;
+    std::unique_ptr<CVistrelDlg> window;
+
+    void StartCameras(std::vector<camsim::SimCamera> cameras)
+    {
+        simulator = std::make_unique<camsim::CameraSimulator>(std::move(cameras), camsim::SimulatorOptions{});
+        std::string why;
+        QVERIFY2(simulator->Start(&why), why.c_str());
+    }
+
+    void StartCameras(size_t count)
+    {
+        std::vector<camsim::SimCamera> cameras;
+        for (size_t k = 1; k <= count; ++k)
+            cameras.push_back(camsim::DefaultCamera(k));
+        StartCameras(std::move(cameras));
+    }
+
+    void OpenWindow(std::vector<AdapterInfo> adapters = {LoopbackAdapter()})
+    {
+        WindowServices services;
+        services.prompt = script.prompt;
+        services.askLogin = [this](QWidget*, Credentials& login) {
+            ++script.loginsAsked;
+            login = script.login;
+            return script.acceptLogin;
+        };
+        services.askExportPath = [this](QWidget*) { return script.exportPath; };
+        services.openUrl = [this](const QUrl& url) {
+            script.opened.push_back(url);
+            return true;
+        };
+        services.readAdapters = [adapters] { return adapters; };
+        window = std::make_unique<CVistrelDlg>(services);
+        window->show();
+    }
+
+    void WaitForRows(size_t rows)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(window->Table().Devices().size(), rows, 10000);
+        // New rows reach the view a moment after the table.
+        QTRY_COMPARE(size_t(window->CameraList()->model()->rowCount()), rows);
+    }
+
+    void ClickRow(int row)
+    {
+        QTableView* list = window->CameraList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 1)).center());
+        QTRY_COMPARE(window->Table().Selected(), row);
+    }
+
+    CXPButton* Button(int textId)
+    {
+        for (CXPButton* button : window->findChildren<CXPButton*>())
+            if (button->accessibleName() == UiText(textId))
+                return button;
+        return nullptr;
+    }
+
+    QLabel* CountLabel()
+    {
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith(UiText(115)))
+                return label;
+        return nullptr;
+    }
+
+    // The General page's field labelled with a catalogue text.
+    QLineEdit* PageField(int labelId)
+    {
+        for (QLabel* label : window->GeneralPage()->findChildren<QLabel*>())
+            if (label->text() == UiText(labelId))
+                return qobject_cast<QLineEdit*>(label->buddy());
+        return nullptr;
+    }
+
+    camsim::SimCamera Camera(size_t i) { return simulator->Cameras().Get(i); }
+
+    // Nothing reaches the cameras for a while: no set request at all.
+    void ExpectNoSetRequest()
+    {
+        QTest::qWait(600);
+        QCOMPARE(simulator->Counters().setRequests, uint64_t{0});
+    }
+
+private slots:
+    void init() { script = Script(); }
+
+    void cleanup()
+    {
+        window.reset();
+        if (simulator)
+            simulator->Stop();
+        simulator.reset();
+        SetLanguage(LANGUAGE_ENGLISH);
+    }
+
+    void listFillsAndSelectionEnablesTheCommands()
+    {
+        StartCameras(3);
+        OpenWindow();
+        QVERIFY(!Button(127)->isEnabled());
+        QVERIFY(!Button(128)->isEnabled());
+        WaitForRows(3);
+        QTRY_VERIFY(CountLabel() && CountLabel()->text() == UiText(115) + QStringLiteral("3"));
+        QVERIFY(Button(116)->isEnabled());
+        QVERIFY(!Button(127)->isEnabled());
+        QCOMPARE(window->CameraList()->model()->headerData(2, Qt::Horizontal).toString(), UiText(113));
+        QCOMPARE(window->CameraList()->model()->data(window->CameraList()->model()->index(1, 2)).toString(),
+                 QStringLiteral("127.0.1.2"));
+
+        ClickRow(1);
+        QVERIFY(Button(127)->isEnabled());
+        QVERIFY(Button(128)->isEnabled());
+        QCOMPARE(PageField(132)->text(), QStringLiteral("Camera 2"));
+        QVERIFY(script.prompt->shown.empty());
+    }
+
+    // The selected camera moves to another address: its old row leaves with the
+    // next refresh but one, and the selection with it.
+    void silentCameraLeavesAndClearsTheSelection()
+    {
+        StartCameras(2);
+        OpenWindow();
+        WaitForRows(2);
+        ClickRow(1);
+        simulator->Cameras().Locked(
+            [](std::vector<camsim::SimCamera>& cameras) { PutFieldText(cameras[1].record.szIP, "127.0.5.5"); });
+        QTRY_VERIFY_WITH_TIMEOUT(window->Table().Selected() < 0, 10000);
+        QVERIFY(!Button(128)->isEnabled());
+        QVERIFY(!Button(127)->isEnabled());
+        QTRY_COMPARE(window->Table().Devices().size(), size_t{2});
+        for (const DeviceRecord& device : window->Table().Devices())
+            QVERIFY(FieldText(device.szIP) != "127.0.1.2");
+    }
+
+    void applySendsTheEditedFieldsAndEchoesTheRest()
+    {
+        StartCameras(2);
+        OpenWindow();
+        WaitForRows(2);
+        ClickRow(0);
+        PageField(133)->setText(QStringLiteral("8080"));
+        PageField(132)->setText(QStringLiteral("Hall"));
+        window->GeneralPage()->ShowNetConfig(QStringLiteral("127.0.7.7"), QStringLiteral("255.255.0.0"),
+                                             QStringLiteral("127.0.0.9"), QStringLiteral("127.0.0.8"),
+                                             QString());
+        window->OnApply();
+        QCOMPARE(script.loginsAsked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Camera(0).setsAccepted, uint64_t{1}, 5000);
+        const camsim::SimCamera camera = Camera(0);
+        QCOMPARE(camera.reservedMismatches, uint64_t{0});
+        QCOMPARE(FieldText(camera.record.szIP), std::string_view("127.0.7.7"));
+        QCOMPARE(FieldText(camera.record.szMask), std::string_view("255.255.0.0"));
+        QCOMPARE(FieldText(camera.record.szGateway), std::string_view("127.0.0.9"));
+        QCOMPARE(FieldText(camera.record.szName), std::string_view("Hall"));
+        QCOMPARE(int(camera.record.nHttpPort), 8080);
+        QCOMPARE(Camera(1).setsAccepted, uint64_t{0});
+        QTRY_COMPARE(Texts(script.prompt->shown), "[" + std::string(text(123 - TEXT_ID_BASE)) + "]");
+    }
+
+    void applyWithWrongPasswordShowsTheCamerasRefusal()
+    {
+        StartCameras(1);
+        OpenWindow();
+        WaitForRows(1);
+        ClickRow(0);
+        script.login.password = QStringLiteral("wrong");
+        window->OnApply();
+        QTRY_COMPARE_WITH_TIMEOUT(Texts(script.prompt->shown), "[" + std::string(text(124 - TEXT_ID_BASE)) + "]",
+                                  5000);
+        QCOMPARE(Camera(0).setsAccepted, uint64_t{0});
+    }
+
+    void applyRefusesAPortOutsideTheRange_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("above 65535 would wrap to 4464") << QStringLiteral("70000");
+        QTest::newRow("empty would store 0") << QString();
+        QTest::newRow("65536") << QStringLiteral("65536");
+    }
+
+    void applyRefusesAPortOutsideTheRange()
+    {
+        QFETCH(QString, port);
+        StartCameras(1);
+        OpenWindow();
+        WaitForRows(1);
+        ClickRow(0);
+        PageField(133)->setText(port);
+        window->OnApply();
+        QCOMPARE(Texts(script.prompt->shown), "[" + std::string(text(202 - TEXT_ID_BASE)) + "]");
+        QCOMPARE(script.prompt->shown[0].icon, PromptIcon::Warning);
+        QCOMPARE(script.loginsAsked, 0);
+        ExpectNoSetRequest();
+    }
+
+    void oneKeySetSendsTheComputersNetwork_data()
+    {
+        QTest::addColumn<QString>("cameraIp");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("keeps the camera's last number") << QStringLiteral("127.0.1.20") << QStringLiteral("127.0.0.20");
+        QTest::newRow("moves on from the computer's") << QStringLiteral("127.0.1.1") << QStringLiteral("127.0.0.2");
+    }
+
+    void oneKeySetSendsTheComputersNetwork()
+    {
+        QFETCH(QString, cameraIp);
+        QFETCH(QString, proposed);
+        camsim::SimCamera camera = camsim::DefaultCamera(1);
+        PutFieldText(camera.record.szIP, cameraIp.toStdString());
+        StartCameras({camera});
+        OpenWindow();
+        WaitForRows(1);
+        ClickRow(0);
+        window->OnOneKeySet();
+        QCOMPARE(script.prompt->asked.size(), size_t{1});
+        QCOMPARE(script.prompt->asked[0], std::string(text(152 - TEXT_ID_BASE)));
+        QCOMPARE(PageField(135)->text(), proposed);
+        QTRY_COMPARE_WITH_TIMEOUT(Camera(0).setsAccepted, uint64_t{1}, 5000);
+        const camsim::SimCamera changed = Camera(0);
+        QCOMPARE(QString::fromUtf8(FieldText(changed.record.szIP)), proposed);
+        QCOMPARE(FieldText(changed.record.szMask), std::string_view("255.0.0.0"));
+        QCOMPARE(FieldText(changed.record.szGateway), std::string_view("127.0.0.254"));
+        QCOMPARE(FieldText(changed.record.szDns1), std::string_view("127.0.0.53"));
+        QCOMPARE(FieldText(changed.record.szDns2), std::string_view(""));
+        QCOMPARE(FieldText(changed.record.szName), FieldText(camera.record.szName));
+        QCOMPARE(changed.record.nHttpPort, camera.record.nHttpPort);
+        QCOMPARE(changed.reservedMismatches, uint64_t{0});
+    }
+
+    void oneKeySetRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("cameraIp");  // the 16 bytes the camera sends
+        QTest::addColumn<bool>("dhcp");
+        QTest::addColumn<QString>("adapterIp");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("DHCP camera") << QByteArray("127.0.1.1") << true << QStringLiteral("127.0.0.1") << 151 << true;
+        QTest::newRow("three numbers") << QByteArray("1.2.3") << false << QStringLiteral("127.0.0.1") << 201 << true;
+        QTest::newRow("empty address") << QByteArray("") << false << QStringLiteral("127.0.0.1") << 201 << true;
+        QTest::newRow("number above 255") << QByteArray("1.2.3.300") << false << QStringLiteral("127.0.0.1") << 201
+                                          << true;
+        QTest::newRow("number beyond int, no terminator")
+            << QByteArray("1.2.3.9999999999") << false << QStringLiteral("127.0.0.1") << 201 << true;
+        QTest::newRow("adapter without IPv4") << QByteArray("127.0.1.1") << false << QString() << 200 << true;
+        QTest::newRow("not confirmed") << QByteArray("127.0.1.1") << false << QStringLiteral("127.0.0.1") << 0
+                                       << false;
+    }
+
+    void oneKeySetRefusals()
+    {
+        QFETCH(QByteArray, cameraIp);
+        QFETCH(bool, dhcp);
+        QFETCH(QString, adapterIp);
+        QFETCH(int, refusal);
+        QFETCH(bool, confirm);
+        camsim::SimCamera camera = camsim::DefaultCamera(1);
+        std::memset(camera.record.szIP, 0, sizeof camera.record.szIP);
+        std::memcpy(camera.record.szIP, cameraIp.constData(),
+                    std::min(sizeof camera.record.szIP, size_t(cameraIp.size())));
+        camera.record.byDhcp = dhcp ? 1 : 0;
+        StartCameras({camera});
+        script.prompt->confirm = confirm;
+        if (adapterIp.isEmpty()) {
+            // Discovery runs on the first adapter; the second, chosen for One
+            // Key Set, has no IPv4 address.
+            OpenWindow({LoopbackAdapter(), LoopbackAdapter("")});
+            for (QComboBox* box : window->findChildren<QComboBox*>())
+                if (box->accessibleName() == PlainCaption(UiText(103)))
+                    box->setCurrentIndex(1);
+        } else {
+            OpenWindow({LoopbackAdapter(adapterIp.toStdString())});
+        }
+        WaitForRows(1);
+        ClickRow(0);
+        window->OnOneKeySet();
+        if (refusal != 0) {
+            QCOMPARE(Texts(script.prompt->shown), "[" + std::string(text(refusal - TEXT_ID_BASE)) + "]");
+            QCOMPARE(script.prompt->shown[0].icon, PromptIcon::Warning);
+            QVERIFY(script.prompt->asked.empty());
+        }
+        QCOMPARE(script.loginsAsked, 0);
+        ExpectNoSetRequest();
+    }
+
+    void exportWritesTheExactBytes()
+    {
+        QTemporaryDir dir;
+        script.exportPath = dir.filePath(QStringLiteral("ipcam.txt"));
+        StartCameras(2);
+        OpenWindow();
+        WaitForRows(2);
+        window->OnExport();
+        std::ifstream in(script.exportPath.toStdString(), std::ios::binary);
+        std::stringstream written;
+        written << in.rdbuf();
+        const std::vector<DeviceRecord>& devices = window->Table().Devices();
+        QCOMPARE(written.str(), ExportLine(1, devices[0]) + ExportLine(2, devices[1]));
+        QVERIFY(written.str().starts_with("1       C       Camera 1            127.0.1.1           80      "));
+        QVERIFY(written.str().ends_with("\r\n"));
+    }
+
+    void doubleClickOpensTheWebPage_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("port 80") << 80 << QStringLiteral("http://127.0.1.1");
+        QTest::newRow("port 8080") << 8080 << QStringLiteral("http://127.0.1.1:8080");
+    }
+
+    void doubleClickOpensTheWebPage()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, url);
+        camsim::SimCamera camera = camsim::DefaultCamera(1);
+        camera.record.nHttpPort = static_cast<uint16_t>(port);
+        StartCameras({camera});
+        OpenWindow();
+        WaitForRows(1);
+        QTableView* list = window->CameraList();
+        const QPoint cell = list->visualRect(list->model()->index(0, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(script.opened.size(), size_t{1});
+        QCOMPARE(script.opened[0], QUrl(url));
+    }
+
+    void languageSwitchRewritesTextsAndKeepsTheCount()
+    {
+        StartCameras(3);
+        OpenWindow();
+        WaitForRows(3);
+        ClickRow(0);
+        QComboBox* language = nullptr;
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->accessibleName() == UiText(199))
+                language = box;
+        QVERIFY(language);
+        language->setCurrentIndex(LANGUAGE_CHINESE);
+        emit language->activated(LANGUAGE_CHINESE);
+        QCOMPARE(window->windowTitle(), QString::fromUtf8(TextIn(LANGUAGE_CHINESE, 158 - TEXT_ID_BASE)) +
+                                            QStringLiteral(" V1.0.0.8"));
+        QVERIFY(Button(126));
+        QCOMPARE(Button(126)->text(), QString::fromUtf8(TextIn(LANGUAGE_CHINESE, 126 - TEXT_ID_BASE)));
+        QCOMPARE(window->Tabs()->tabText(0), QString::fromUtf8(TextIn(LANGUAGE_CHINESE, 130 - TEXT_ID_BASE)));
+        QCOMPARE(window->CameraList()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromUtf8(TextIn(LANGUAGE_CHINESE, 111 - TEXT_ID_BASE)));
+        // The true count at once, not 0 until the next reply.
+        QVERIFY(CountLabel());
+        QCOMPARE(CountLabel()->text(), UiText(115) + QStringLiteral("3"));
+        QVERIFY(Button(116)->isEnabled());
+        // The selected camera stays on the page.
+        QVERIFY(Button(128)->isEnabled());
+        QCOMPARE(PageField(132)->text(), QStringLiteral("Camera 1"));
+    }
+
+    void enterAndEscDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscDoNothing()
+    {
+        QFETCH(int, key);
+        StartCameras(1);
+        OpenWindow();
+        WaitForRows(1);
+        ClickRow(0);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        for (QWidget* target : {static_cast<QWidget*>(window->CameraList()), static_cast<QWidget*>(Button(128)),
+                                static_cast<QWidget*>(window.get())}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key));
+        }
+        QVERIFY(window->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(script.loginsAsked, 0);
+        ExpectNoSetRequest();
+    }
+
+    void choosingAnotherAdapterEmptiesTheListAtOnce()
+    {
+        StartCameras(2);
+        OpenWindow({LoopbackAdapter(), LoopbackAdapter()});
+        WaitForRows(2);
+        ClickRow(0);
+        QComboBox* adapters = nullptr;
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->accessibleName() == PlainCaption(UiText(103)))
+                adapters = box;
+        QVERIFY(adapters);
+        adapters->setCurrentIndex(1);
+        emit adapters->activated(1);
+        QCOMPARE(window->Table().Devices().size(), size_t{0});
+        QCOMPARE(CountLabel()->text(), UiText(115) + QStringLiteral("0"));
+        QVERIFY(!Button(116)->isEnabled());
+        QVERIFY(!Button(128)->isEnabled());
+        WaitForRows(2);  // discovery runs again on the new adapter
+    }
+
+    void withoutAdapterTheWindowSaysSoAndStaysUsable()
+    {
+        OpenWindow({});
+        QTRY_COMPARE(Texts(script.prompt->shown), "[" + std::string(text(118 - TEXT_ID_BASE)) + "]");
+        window->OnFind();
+        QVERIFY(window->isVisible());
+    }
+
+    void receiveThreadThatCannotStartIsReported()
+    {
+        {
+            FailingThreadStarts noThreads;
+            OpenWindow();
+        }
+        QTRY_COMPARE(Texts(script.prompt->shown), "[" + std::string(text(119 - TEXT_ID_BASE)) + "]");
+    }
+
+    // The About box speaks the language the window opened in, whatever was
+    // chosen since.
+    void aboutBoxKeepsTheOpeningLanguage()
+    {
+        SetLanguage(LANGUAGE_JAPANESE);
+        OpenWindow({});
+        SetLanguage(LANGUAGE_ENGLISH);
+        QString title;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        window->OnAbout();
+        QCOMPARE(title, QString::fromUtf8(TextIn(LANGUAGE_JAPANESE, 159 - TEXT_ID_BASE)));
+    }
+
+    // Screen readers name every control; Tab walks them in the template's order.
+    void controlsAreNamedAndTabFollowsTheTemplate()
+    {
+        OpenWindow({LoopbackAdapter()});
+        QStringList order;
+        QWidget* start = window->CameraList();
+        QWidget* w = start;
+        do {
+            if (w->parentWidget() == window.get() && w->isEnabled() && w->focusPolicy() & Qt::TabFocus) {
+                QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+                order << w->accessibleName();
+            }
+            w = w->nextInFocusChain();
+        } while (w != start);
+        // Export, One Key Set and Apply are disabled without cameras.
+        const QStringList expected = {UiText(109), PlainCaption(UiText(101)), UiText(199), UiText(110),
+                                      UiText(126), UiText(129), PlainCaption(UiText(103)),
+                                      PlainCaption(UiText(104)), PlainCaption(UiText(105)),
+                                      PlainCaption(UiText(106)), PlainCaption(UiText(107)),
+                                      PlainCaption(UiText(108))};
+        QCOMPARE(order, expected);
+    }
+
+    void closingWhileRepliesPourInNeitherCrashesNorHangs()
+    {
+        StartCameras(400);
+        for (int round = 0; round < 4; ++round) {
+            OpenWindow();
+            QTest::qWait(150 + 100 * round);
+            window->OnFind();
+            window->done(QDialog::Rejected);
+            window.reset();
+        }
+        QVERIFY(simulator->Counters().repliesSent > 0);
+    }
+};
+
+VISTREL_QTEST_PRIVATE_NETWORK_MAIN(MainWindowTest)
+
+#include "main_window_net_test.moc"
