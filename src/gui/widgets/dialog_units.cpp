@@ -1,6 +1,7 @@
 #include "gui/widgets/dialog_units.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QString>
 
@@ -36,6 +37,8 @@ int MulDiv(int a, int b, int c)
 QFont DialogFont(int pointSize)
 {
     QFont font = QApplication::font();
+    if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        font.setFamily(QStringLiteral("Liberation Sans"));
     font.setPointSize(pointSize);
     return font;
 }

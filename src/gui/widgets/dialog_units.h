@@ -18,9 +18,12 @@ namespace vistrel {
 int MulDiv(int a, int b, int c);
 
 // The font the templates name as "MS Shell Dlg" at the given size in points.
-// That face does not exist here: it is the application's default interface
-// font family (QApplication::font(), from the desktop's theme or fontconfig)
-// at that point size, with the default's other attributes.
+// That face does not exist here. Liberation Sans stands in where installed:
+// its metrics are those the templates were laid out for (base units 6 x 12
+// at 8 points, 7 x 14 at 9), so pages drawn at 8 points fit the 9-point main
+// window's tab as they should. Elsewhere the desktop's default interface
+// font (QApplication::font()) at that size; glyphs it lacks (Chinese,
+// Japanese) come from the fallback fonts either way.
 QFont DialogFont(int pointSize);
 
 class DialogUnits {
