@@ -1,6 +1,7 @@
 // Template geometry: base units from font metrics and the rounding of each
 // conversion, on injected metrics so no installed font changes the figures.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -23,7 +24,7 @@ private slots:
     void conversions();
     void templateRectConvertsEachValueAlone();
     void measuresTheFontItIsGiven();
-    void dialogFontIsTheApplicationFamilyAtThePointSize();
+    void dialogFontHasTheMetricsTheLayoutsNeed();
 };
 
 void DialogUnitsTest::mulDivRounds_data()
@@ -141,11 +142,20 @@ void DialogUnitsTest::measuresTheFontItIsGiven()
     QVERIFY(big.BaseY() > small.BaseY());
 }
 
-void DialogUnitsTest::dialogFontIsTheApplicationFamilyAtThePointSize()
+// Pages are laid out at 8 points inside the 9-point main window's tab: they
+// fit only when the 8-point base units are narrower, as with the templates'
+// own font. Liberation Sans has those metrics; without it, the desktop's font.
+void DialogUnitsTest::dialogFontHasTheMetricsTheLayoutsNeed()
 {
     QFont font = vistrel::DialogFont(9);
-    QCOMPARE(font.family(), QApplication::font().family());
     QCOMPARE(font.pointSize(), 9);
+    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) {
+        QCOMPARE(font.family(), QApplication::font().family());
+        return;
+    }
+    QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(DialogUnits(vistrel::DialogFont(8)).BaseX(), 6);
+    QCOMPARE(DialogUnits(vistrel::DialogFont(9)).BaseX(), 7);
 }
 
 QTEST_MAIN(DialogUnitsTest)
