@@ -229,9 +229,9 @@ double SendPaced(const std::vector<std::vector<uint8_t>>& datagrams, const socka
 }
 
 // 5000 cameras answering one search at the pace a LAN delivers them, into the
-// receive buffer an unprivileged desktop user gets: the kernel doubles the
-// 106496 bytes asked for, within its stock limit of 212992.
-void PacedBurst(int perSecond, const char* lan)
+// receive buffer an unprivileged desktop user gets, without forcing: the kernel
+// doubles what is asked, within twice its stock limit (rmem_max 212992).
+void PacedBurst(int perSecond, const char* lan, int bufferRequest)
 {
     constexpr int kRounds = 5;
     std::vector<std::vector<uint8_t>> replies;
@@ -240,7 +240,7 @@ void PacedBurst(int perSecond, const char* lan)
 
     ReplyCounter counter;
     CFindH264Cam engine;
-    engine.SetReceiveBufferRequest(212992 / 2, false);
+    engine.SetReceiveBufferRequest(bufferRequest, false);
     engine.SetBindIPAddr("127.0.0.1");
     engine.OpenListenThread(&OnDiscoveryNotify, &counter);
     engine.Search();  // opens the socket
@@ -259,10 +259,37 @@ void PacedBurst(int perSecond, const char* lan)
         const uint64_t got = counter.replies.load() - before;
         worstShare = std::min(worstShare, 100.0 * static_cast<double>(got) / kBurstCameras);
     }
-    std::printf("burst, stock buffer (%d bytes granted, not forced): %zu replies paced as a %s LAN delivers "
-                "them (%.0f/s asked, %.0f/s sent), %d rounds: worst round delivered %.2f %%\n",
-                engine.ReceiveBufferBytes(), kBurstCameras, lan, static_cast<double>(perSecond),
-                sentRate / kRounds, kRounds, worstShare);
+    // The ceiling this machine allows: the same datagrams into a bare
+    // blocking receive loop with the same buffer, which does nothing with them.
+    const int plain = socket(AF_INET, SOCK_DGRAM, 0);
+    setsockopt(plain, SOL_SOCKET, SO_RCVBUF, &bufferRequest, sizeof bufferRequest);
+    const timeval tenth{0, 100000};
+    setsockopt(plain, SOL_SOCKET, SO_RCVTIMEO, &tenth, sizeof tenth);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    bind(plain, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    socklen_t len = sizeof local;
+    getsockname(plain, reinterpret_cast<sockaddr*>(&local), &len);
+    double plainWorst = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<uint64_t> got{0};
+        std::thread receiver([&] {
+            std::vector<uint8_t> buffer(2048);
+            while (got.load() < kBurstCameras && recv(plain, buffer.data(), buffer.size(), 0) > 0)
+                got.fetch_add(1);
+        });
+        SendPaced(replies, local, perSecond);
+        receiver.join();
+        plainWorst = std::min(plainWorst, 100.0 * static_cast<double>(got.load()) / kBurstCameras);
+    }
+    close(plain);
+
+    std::printf("burst, unprivileged buffer (%d bytes asked, %d granted): %zu replies paced as a %s LAN "
+                "delivers them (%.0f/s asked, %.0f/s sent), %d rounds: worst round delivered %.2f %% (a bare receive "
+                "loop: %.2f %%)\n",
+                bufferRequest, engine.ReceiveBufferBytes(), kBurstCameras, lan, static_cast<double>(perSecond),
+                sentRate / kRounds, kRounds, worstShare, plainWorst);
     engine.ResetBeforeClose();
     engine.CloseListenThread();
 }
@@ -279,8 +306,13 @@ int main()
     Burst(0);
     // A desktop kernel's default limit (net.core.rmem_max 212992) grants this much.
     Burst(212992 / 2);
-    PacedBurst(200000, "gigabit");
-    PacedBurst(20000, "100 Mbit/s");
+    // What a stock kernel grants for a small request, then for the engine's
+    // own request, which a stock kernel caps at its limit (rmem_max 212992)
+    // for an unprivileged user.
+    for (const int request : {212992 / 2, 212992}) {
+        PacedBurst(200000, "gigabit", request);
+        PacedBurst(20000, "100 Mbit/s", request);
+    }
     ReactionTimes();
     IdleCost();
     return 0;
