@@ -5,6 +5,12 @@
 
 std::string_view TextIn(int nLanguage, int index)
 {
+    if (index >= TEXT_UPGRADE_BASE && index < TEXT_UPGRADE_BASE + TEXT_UPGRADE_COUNT) {
+        const UpgradeStringTable& block = nLanguage == LANGUAGE_CHINESE    ? kUpgradeStringsChinese
+                                          : nLanguage == LANGUAGE_JAPANESE ? kUpgradeStringsJapanese
+                                                                           : kUpgradeStringsEnglish;
+        return block[static_cast<size_t>(index - TEXT_UPGRADE_BASE)];
+    }
     if (index < 0 || index >= TEXT_COUNT)
         return {};
     const StringTable& table = nLanguage == LANGUAGE_CHINESE    ? kStringsChinese

@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-// Index 0..96 (resource identifier index + 101); empty outside that range.
+// Index 0..96 (resource identifier index + 101), and the upgrade windows'
+// block from 300 on (res/string_table.h); empty for any other index.
 std::string_view text(int index);
 
 // The same lookup in a given language, whatever the current one is.

@@ -309,3 +309,22 @@ const StringTable kStringsJapanese = {
     "UIDを入力してください",
     "UIDの形式が正しくありません。もう一度入力してください。",
 };
+
+// ---- upgrade windows: indices 300 on (TEXT_UPGRADE_BASE) ----
+const UpgradeStringTable kUpgradeStringsEnglish = {
+    "The camera restarted but still reports version",  // 300
+    "The path of the upgrade file is too long (at most 255 bytes)",
+    "The camera account, password or address is too long (at most 63 bytes each)",
+};
+
+const UpgradeStringTable kUpgradeStringsChinese = {
+    "摄像机已重新启动，但报告的版本仍是",  // 300
+    "升级文件的路径太长（最多255字节）",
+    "摄像机的账号、密码或地址太长（每项最多63字节）",
+};
+
+const UpgradeStringTable kUpgradeStringsJapanese = {
+    "カメラは再起動しましたが、報告されたバージョンは次のままです:",  // 300
+    "アップグレードファイルのパスが長すぎます（最大255バイト）",
+    "カメラのアカウント、パスワードまたはアドレスが長すぎます（それぞれ最大63バイト）",
+};

@@ -4,6 +4,7 @@
 
 #include "app/language.h"
 #include "app/text_catalogue.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -133,6 +134,19 @@ TEST(Language, LcAllOverridesLcMessagesOverridesLang)
     EXPECT_EQ(run(nullptr, nullptr, "zh_CN.UTF-8"), LANGUAGE_CHINESE);
     EXPECT_EQ(run(nullptr, nullptr, nullptr), LANGUAGE_ENGLISH);
     run(nullptr, nullptr, nullptr);
+}
+
+// The upgrade windows' block stands apart from the numbered texts: present in
+// every language, nothing on either side of it.
+TEST_F(TextCatalogueTest, UpgradeBlockHasATextInEveryLanguageAndNothingAround)
+{
+    for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE, LANGUAGE_JAPANESE}) {
+        for (int index = TEXT_UPGRADE_BASE; index < TEXT_UPGRADE_BASE + TEXT_UPGRADE_COUNT; ++index)
+            EXPECT_FALSE(TextIn(language, index).empty()) << "language " << language << " index " << index;
+        EXPECT_TRUE(TextIn(language, TEXT_UPGRADE_BASE - 1).empty());
+        EXPECT_TRUE(TextIn(language, TEXT_UPGRADE_BASE + TEXT_UPGRADE_COUNT).empty());
+    }
+    EXPECT_EQ(TextIn(LANGUAGE_ENGLISH, TEXT_VERSION_UNCHANGED), "The camera restarted but still reports version");
 }
 
 }  // namespace
