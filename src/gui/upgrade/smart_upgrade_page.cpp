@@ -108,6 +108,11 @@ CDlgSmartUpgd::CDlgSmartUpgd(CameraLookup findCameraByMac, QWidget* parent, Upgr
     m_log->setPalette(blue);
     m_log->setSortingEnabled(false);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A line wider than the log (a long translation, a long version) wraps
+    // instead of hiding its end behind a horizontal scroll.
+    m_log->setWordWrap(true);
+    m_log->setTextElideMode(Qt::ElideNone);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_log->setObjectName(QStringLiteral("operationLog"));
 
     setTabOrder(m_account, m_password);
