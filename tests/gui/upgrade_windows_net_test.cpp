@@ -192,6 +192,7 @@ private slots:
     void manualUploadPutsThePathInItsField();
     void manualEmptyPathIsRefused_data();
     void manualEmptyPathIsRefused();
+    void manualExitDuringTheUploadCancels_data();
     void manualExitDuringTheUploadCancels();
     void manualClosedWhileTheFinalBoxIsOpen();
     void manualEnterAndEscDoNothing();
@@ -557,31 +558,52 @@ void UpgradeWindowsTest::manualEmptyPathIsRefused()
     QCOMPARE(sim.Camera(1).statusRequests, uint64_t(0));
 }
 
-// Exit while the file is on its way: the upload is cut, the worker joined,
-// and the dialog ends rejected.
+void UpgradeWindowsTest::manualExitDuringTheUploadCancels_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("close box") << true;
+}
+
+// Exit or the close box while the file is on its way: the upload is cut,
+// the worker joined, and the dialog ends rejected without a box.
 void UpgradeWindowsTest::manualExitDuringTheUploadCancels()
 {
+    QFETCH(bool, closeBox);
+    // Every reply leaves 3 s late, so the upload's status lasts a while.
     Simulator sim(*m_clock, {}, [](camsim::SimCamera& camera) {
         camera.httpMisbehave = camsim::HttpMisbehaviour::Slow;
-        camera.slowMs = 20000;
+        camera.slowMs = 3000;
     });
     QVERIFY(sim.Started());
     FirmwareFile file(6000);
     CManualUpgd dialog(CameraRecord("127.0.1.1"), QStringLiteral("admin"), QString(), nullptr, nullptr,
                        Environment(sim), [&](QWidget*) { return file.Path(); });
+    dialog.findChild<QRadioButton*>("systemRadio")->click();
     dialog.findChild<QPushButton*>("openButton")->click();
+    auto* status = dialog.findChild<QLabel*>("statusLabel");
     long long ms = -1;
-    QTimer::singleShot(0, dialog.findChild<QPushButton*>("upgradeButton"), &QPushButton::click);
-    QTimer::singleShot(300, &dialog, [&] {
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (!status->text().startsWith(Catalogue(72)) || ms >= 0)
+            return;
         const auto start = std::chrono::steady_clock::now();
-        dialog.findChild<QPushButton*>("exitButton")->click();
+        if (closeBox)
+            dialog.close();
+        else
+            dialog.findChild<QPushButton*>("exitButton")->click();
         ms = MsSince(start);
     });
+    watch.start(5);
+    QTimer::singleShot(0, dialog.findChild<QPushButton*>("upgradeButton"), &QPushButton::click);
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    std::printf("manual dialog Exit while a request waits: %lld ms\n", ms);
+    watch.stop();
+    std::printf("manual dialog left during the upload (%s): %lld ms\n", QTest::currentDataTag(), ms);
     QVERIFY(ms >= 0 && ms < 2000);
     QVERIFY(!dialog.IsWorkerRunning());
     QVERIFY(m_prompt->shown.isEmpty());
+    // The file went out; the wait for the camera's answer was cut.
+    QCOMPARE(sim.Camera(1).uploads.size(), size_t(1));
 }
 
 // The dialog is closed (the program ends) while its final box is open.
