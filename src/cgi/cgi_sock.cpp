@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,22 +34,6 @@ bool SetBlocking(int fd, bool blocking)
         return false;
     const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
     return fcntl(fd, F_SETFL, wanted) == 0;
-}
-
-// The host as a dotted IPv4 address, else the first IPv4 address it resolves to.
-bool ResolveHost(const std::string& host, in_addr* address)
-{
-    if (inet_pton(AF_INET, host.c_str(), address) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return false;
-    *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
 }
 
 // snprintf that reports whether the whole text fitted.
@@ -89,6 +72,11 @@ CCgiSock::CCgiSock()
 CCgiSock::~CCgiSock()
 {
     CloseSocket();
+}
+
+void CCgiSock::SetResolver(std::shared_ptr<IHostResolver> resolver)
+{
+    m_resolver = resolver ? std::move(resolver) : SystemResolver();
 }
 
 void CCgiSock::Abort()
@@ -157,8 +145,12 @@ bool CCgiSock::ConnectHost(const std::string& host, int port)
         m_nRetVal = CGI_RET_MODE_FAILED;
         return false;
     }
+    // A dotted address needs no lookup; a name is looked up so that an abort
+    // or the call's time-out ends the wait for it.
     in_addr address{};
-    if (!ResolveHost(host, &address)) {
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1 &&
+        !ResolveWithin(m_resolver, host, &address, m_bAbort, static_cast<long long>(m_nTimeout) * 1000,
+                       CGI_POLL_STEP_MS)) {
         CloseSocket();
         return false;
     }

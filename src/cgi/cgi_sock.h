@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "cgi/cgi_result.h"
+#include "cgi/host_resolver.h"
 #include "cgi/http_text.h"
 
 constexpr size_t CGI_RECV_BUFFER_SIZE = 10240;
@@ -38,6 +40,10 @@ public:
     // Multipart POST of the file at filePath; true when the whole body went out,
     // whatever the reply (m_nRetVal tells about the reply).
     bool SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* filePath);
+
+    // Host names are looked up through it (the system's resolver unless
+    // replaced; null restores that). Set while no call runs.
+    void SetResolver(std::shared_ptr<IHostResolver> resolver);
 
     // From any thread: the running call ends at its next check, a blocked send
     // or receive at once; later calls fail early until ClearAbort.
@@ -75,6 +81,7 @@ private:
     void StripHeader();
 
     std::atomic<int> m_bAbort{0};
+    std::shared_ptr<IHostResolver> m_resolver = SystemResolver();
     // Guards m_hSocket: the worker closes it under the lock and an aborting
     // thread shuts it down under the lock, so it never touches a number that
     // was closed and handed out again.

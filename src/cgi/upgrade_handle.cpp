@@ -20,6 +20,9 @@ constexpr uint32_t kCancelMs = 1000;
 constexpr uint32_t kSystemRestartSteps = 900;  // 45 s
 constexpr uint32_t kWebUiRestartSteps = 1000;  // 50 s
 constexpr int kCameraDownloadPort = 80;
+constexpr int kNoAnswer = 0;
+constexpr int kProceed = 1;
+constexpr int kDecline = 2;
 
 }  // namespace
 
@@ -101,6 +104,25 @@ void CUpgradeHandle::AbortWork()
 {
     m_bStopWork = 1;
     m_cgi.Sock().Abort();
+}
+
+void CUpgradeHandle::AnswerConfirmation(bool proceed)
+{
+    if (m_bAsking)
+        m_nAnswer = proceed ? kProceed : kDecline;
+}
+
+bool CUpgradeHandle::Declined(ConfirmCallback confirm, void* user)
+{
+    if (m_bStopWork)
+        return true;
+    m_nAnswer = kNoAnswer;
+    m_bAsking = 1;
+    confirm(user);
+    while (m_nAnswer == kNoAnswer && !m_bStopWork)
+        m_clock.Sleep(UPGD_STEP_MS);
+    m_bAsking = 0;
+    return m_nAnswer != kProceed;
 }
 
 int32_t CUpgradeHandle::AddProgressTick()
@@ -364,6 +386,7 @@ void CUpgradeHandle::ProcessUpgrade()
         SetStatus(status);
         return;
     }
+    const std::string versionBefore = GetSysVer();
 
     if (task.nMode == UPGD_MODE_SMART) {
         SetPhase(UPGD_ST_CONNECTED);
@@ -387,7 +410,7 @@ void CUpgradeHandle::ProcessUpgrade()
             confirm = m_pfnConfirm;
             user = m_pConfirmUser;
         }
-        if (GetSysVer() == GetLatestVer() && confirm && user && confirm(user) != 0) {
+        if (GetSysVer() == GetLatestVer() && confirm && user && Declined(confirm, user)) {
             m_lock.Lock();
             m_nProgress = 0;
             m_lock.Unlock();
@@ -399,8 +422,22 @@ void CUpgradeHandle::ProcessUpgrade()
 
     const bool systemDone = task.bSystemFirmware ? UpgradeSystemFirmware(task.nSource) : false;
     const bool webUiDone = task.bWebUi ? UpgradeWebUi() : false;
-    if (systemDone || webUiDone) {
-        const int back = WaitCameraBack();
-        SetStatus(back == CGI_RET_OK ? UPGD_ST_DONE : back);
+    if (!systemDone && !webUiDone)
+        return;
+    const int back = WaitCameraBack();
+    if (back != CGI_RET_OK) {
+        SetStatus(back);
+        return;
     }
+    // An answer alone does not prove the new firmware runs: a camera that
+    // refused it, or rolled back, answers with its old version.
+    if (systemDone) {
+        const std::string versionNow = GetSysVer();
+        const bool changed = task.nMode == UPGD_MODE_SMART ? versionNow == GetLatestVer() : versionNow != versionBefore;
+        if (!changed) {
+            SetStatus(UPGD_ST_VERSION_UNCHANGED);
+            return;
+        }
+    }
+    SetStatus(UPGD_ST_DONE);
 }

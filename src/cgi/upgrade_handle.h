@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,9 +17,11 @@
 #include "support/base_lock.h"
 #include "support/clock.h"
 
-// Called on the worker when the camera already has the latest version;
-// nonzero declines the upgrade.
-using ConfirmCallback = int32_t (*)(void* pUser);
+// Called on the worker when the camera already has the latest version, to
+// announce the question; it must not wait for the user. The answer comes
+// through AnswerConfirmation, from any thread, meanwhile the worker waits in
+// steps of UPGD_STEP_MS; a stop ends that wait as a refusal would.
+using ConfirmCallback = void (*)(void* pUser);
 // Called on the worker at every change of nStatus, after the change.
 using StatusObserver = void (*)(int32_t nStatus, void* pUser);
 
@@ -47,6 +50,12 @@ public:
     void SetConfirm(ConfirmCallback pfnConfirm, void* pConfirmUser);
     // For watchers that must see every status (tests, logs); set while idle.
     void SetStatusObserver(StatusObserver pfnObserver, void* pUser);
+    // The user's answer to the announced question: true goes on with the
+    // upgrade, false ends the job cancelled. Ignored when no question is open.
+    void AnswerConfirmation(bool proceed);
+    bool IsConfirmationPending() const { return m_bAsking != 0; }
+    // How host names (the firmware-information server's) are looked up; set while idle.
+    void SetResolver(std::shared_ptr<IHostResolver> resolver) { m_cgi.Sock().SetResolver(std::move(resolver)); }
     // Clears the transport's abort flag before the next job.
     void ClearAbort() { m_cgi.Sock().ClearAbort(); }
 
@@ -88,6 +97,8 @@ private:
     bool ReadServerInfo();
     bool UpgradeSystemFirmware(int32_t nSource);
     bool UpgradeWebUi();
+    // True when the user declined, or the job was stopped before or while asking.
+    bool Declined(ConfirmCallback confirm, void* user);
     int WaitCameraBack();
     void SetText(std::string& field, std::string value);
 
@@ -104,6 +115,8 @@ private:
     std::thread m_hWorker;
     std::atomic<int> m_bStopWork{0};
     std::atomic<int> m_bWorkerDone{1};
+    std::atomic<int> m_bAsking{0};
+    std::atomic<int> m_nAnswer{0};  // kNoAnswer, kProceed or kDecline
     StatusObserver m_pfnObserver = nullptr;
     void* m_pObserverUser = nullptr;
 

@@ -16,6 +16,7 @@ const char* UpgradeStatusName(int status)
     case UPGD_ST_SYSFW_REBOOTING: return "UPGD_ST_SYSFW_REBOOTING";
     case UPGD_ST_SYSFW_FAILED: return "UPGD_ST_SYSFW_FAILED";
     case UPGD_ST_DONE: return "UPGD_ST_DONE";
+    case UPGD_ST_VERSION_UNCHANGED: return "UPGD_ST_VERSION_UNCHANGED";
     default: return CgiResultName(status);
     }
 }

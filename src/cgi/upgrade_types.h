@@ -24,6 +24,10 @@ constexpr int UPGD_ST_SYSFW_SENDING = 35;
 constexpr int UPGD_ST_SYSFW_REBOOTING = 36;
 constexpr int UPGD_ST_SYSFW_FAILED = 37;
 constexpr int UPGD_ST_DONE = 38;
+// The camera answered again after an accepted system firmware but reports a
+// version other than the one the upgrade was to give (smart: the latest; a
+// file: any other than before): the firmware was refused or rolled back.
+constexpr int UPGD_ST_VERSION_UNCHANGED = 39;
 
 // "UPGD_ST_DONE" and the like, else the CGI_RET_* name, else nullptr.
 const char* UpgradeStatusName(int status);

@@ -111,6 +111,9 @@ const StringTable kStringsEnglish = {
     "The camera did not report a valid IPv4 address, so One Key Set cannot be done.",
     "The HTTP port must be a number from 1 to 65535.",
     "The account and the password can each be at most 31 bytes long.",
+    "The camera restarted but still reports version",  // 204
+    "The path of the upgrade file is too long (at most 255 bytes)",
+    "The camera account, password or address is too long (at most 63 bytes each)",
 };
 
 const StringTable kStringsChinese = {
@@ -219,6 +222,9 @@ const StringTable kStringsChinese = {
     "摄像机没有报告有效的IPv4地址，无法进行一键设置。",
     "HTTP端口必须是1到65535之间的数字。",
     "账号和密码的长度各不能超过31个字节。",
+    "摄像机已重新启动，但报告的版本仍是",  // 204
+    "升级文件的路径太长（最多255字节）",
+    "摄像机的账号、密码或地址太长（每项最多63字节）",
 };
 
 const StringTable kStringsJapanese = {
@@ -326,4 +332,7 @@ const StringTable kStringsJapanese = {
     "カメラから有効なIPv4アドレスが報告されていないため、「One Key Set」を実行できません。",
     "HTTPポートは1から65535までの数値で入力してください。",
     "アカウントとパスワードはそれぞれ31バイト以内で入力してください。",
+    "カメラは再起動しましたが、報告されたバージョンは次のままです:",  // 204
+    "アップグレードファイルのパスが長すぎます（最大255バイト）",
+    "カメラのアカウント、パスワードまたはアドレスが長すぎます（それぞれ最大63バイト）",
 };

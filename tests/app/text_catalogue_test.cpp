@@ -4,6 +4,7 @@
 
 #include "app/language.h"
 #include "app/text_catalogue.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ protected:
 TEST_F(TextCatalogueTest, EveryIndexHasATextInEveryLanguageAndNothingOutside)
 {
     for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE, LANGUAGE_JAPANESE}) {
-        for (int index = 0; index <= 102; ++index)
+        for (int index = 0; index <= 105; ++index)
             EXPECT_FALSE(TextIn(language, index).empty()) << "language " << language << " index " << index;
         EXPECT_TRUE(TextIn(language, -1).empty());
-        EXPECT_TRUE(TextIn(language, 103).empty());
+        EXPECT_TRUE(TextIn(language, 106).empty());
     }
 }
 
@@ -87,7 +88,7 @@ TEST_F(TextCatalogueTest, LookupFollowsTheCurrentLanguage)
     SetLanguage(7);
     EXPECT_EQ(g_nLanguage, LANGUAGE_ENGLISH);
     EXPECT_EQ(text(16), "Prompt");
-    EXPECT_TRUE(text(103).empty());
+    EXPECT_TRUE(text(106).empty());
 }
 
 TEST(Language, IndexesMapToTheirIdentifiersAndNames)
@@ -133,6 +134,11 @@ TEST(Language, LcAllOverridesLcMessagesOverridesLang)
     EXPECT_EQ(run(nullptr, nullptr, "zh_CN.UTF-8"), LANGUAGE_CHINESE);
     EXPECT_EQ(run(nullptr, nullptr, nullptr), LANGUAGE_ENGLISH);
     run(nullptr, nullptr, nullptr);
+}
+
+TEST_F(TextCatalogueTest, UpgradeTextsFollowTheOthers)
+{
+    EXPECT_EQ(TextIn(LANGUAGE_ENGLISH, TEXT_VERSION_UNCHANGED), "The camera restarted but still reports version");
 }
 
 }  // namespace

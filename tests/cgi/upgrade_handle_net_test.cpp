@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
 
 #include "cgi/upgrade_handle.h"
 #include "common/fake_trace_viewer.h"
@@ -50,13 +54,16 @@ private:
     std::vector<int32_t> m_statuses;
 };
 
+// Answers the engine's question at once, from the worker, as a user who
+// knows beforehand would.
 struct Confirm {
-    static int32_t Ask(void* user)
+    static void Ask(void* user)
     {
         auto* self = static_cast<Confirm*>(user);
         ++self->calls;
-        return self->decline;
+        self->engine->AnswerConfirmation(self->decline == 0);
     }
+    CUpgradeHandle* engine = nullptr;
     int32_t decline = 1;
     int calls = 0;
 };
@@ -165,6 +172,7 @@ TEST_P(SmartConfirmTest, EqualVersionsAskOnlyWhenACallbackIsSet)
 {
     const ConfirmCase& c = GetParam();
     Confirm confirm;
+    confirm.engine = engine.get();
     confirm.decline = c.decline;
     if (c.setCallback)
         engine->SetConfirm(&Confirm::Ask, &confirm);
@@ -491,5 +499,240 @@ TEST_F(UpgradeHandleTest, PasswordWithBlankAndAmpersandReachesTheCameraWhole)
     EXPECT_EQ(Run(), UPGD_ST_DONE);
     EXPECT_EQ(sim->Camera(1).authFailures, 0u);
 }
+
+// How long a stop takes, from the call to the joined worker; printed, and
+// checked only against a bound that catches a hang.
+long long StopMs(CUpgradeHandle& engine)
+{
+    const auto start = std::chrono::steady_clock::now();
+    engine.AbortWork();
+    engine.ReleaseUpgradeThread();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits (real time, bounded) until pred holds.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A question nobody answers: the window's box is still open.
+void AskWithoutAnswer(void* asked)
+{
+    ++*static_cast<std::atomic<int>*>(asked);
+}
+
+// The worker once blocked in the confirmation callback while the window that
+// had to show the box was itself waiting in the stop for the worker.
+TEST_F(SmartConfirmTest, StopWhileTheQuestionIsOpenEndsCancelled)
+{
+    std::atomic<int> asked{0};
+    engine->SetConfirm(&AskWithoutAnswer, &asked);
+    Smart();
+    engine->SetTaskInfo(task);
+    engine->ClearAbort();
+    ASSERT_TRUE(engine->InitUpgradeThread());
+    ASSERT_TRUE(WaitFor([&] { return engine->IsConfirmationPending(); }));
+    const long long ms = StopMs(*engine);
+    std::printf("stop while the confirmation is open: %lld ms\n", ms);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(engine->nStatus, UPGD_ST_CANCELLED);
+    EXPECT_FALSE(engine->IsConfirmationPending());
+    EXPECT_TRUE(sim->Camera(1).downloads.empty());
+    // A late answer from a box closed after the stop changes nothing.
+    engine->AnswerConfirmation(true);
+    EXPECT_FALSE(engine->IsConfirmationPending());
+}
+
+class AnswerLaterTest : public SmartConfirmTest {};
+
+// The answer arrives from another thread while the worker waits for it.
+TEST_P(AnswerLaterTest, AnswerFromAnotherThreadDecides)
+{
+    const bool proceed = GetParam().decline == 0;
+    std::atomic<int> asked{0};
+    engine->SetConfirm(&AskWithoutAnswer, &asked);
+    Smart();
+    engine->SetTaskInfo(task);
+    engine->ClearAbort();
+    ASSERT_TRUE(engine->InitUpgradeThread());
+    ASSERT_TRUE(WaitFor([&] { return engine->IsConfirmationPending(); }));
+    engine->AnswerConfirmation(proceed);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsWorkerDone(); }));
+    engine->ReleaseUpgradeThread();
+    EXPECT_EQ(log.Statuses(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerLaterTest,
+    testing::Values(ConfirmCase{"Cancel", true, 1, {-1, 10, 29, 31, 28}, 1},
+                    ConfirmCase{"Ok", true, 0, {-1, 10, 29, 31, 35, 36, 38}, 1}),
+    [](const testing::TestParamInfo<ConfirmCase>& info) { return info.param.name; });
+
+// A stop that comes before the question is not turned into a question.
+TEST_F(SmartConfirmTest, StopBeforeTheQuestionAsksNothing)
+{
+    std::atomic<int> asked{0};
+    engine->SetConfirm(&AskWithoutAnswer, &asked);
+    log.abortOn = UPGD_ST_LATEST_VER;
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_CANCELLED);
+    EXPECT_EQ(asked, 0);
+}
+
+// A resolver that answers only when told to, or with a fixed address.
+class StagedResolver final : public IHostResolver {
+public:
+    explicit StagedResolver(const char* answer = nullptr) : m_answer(answer) {}
+    bool Resolve(const std::string& host, in_addr* address) override
+    {
+        std::unique_lock guard(m_lock);
+        m_hosts.push_back(host);
+        m_changed.notify_all();
+        if (m_answer)
+            return inet_pton(AF_INET, m_answer, address) == 1;
+        m_changed.wait(guard, [this] { return m_released; });
+        return false;
+    }
+    void Release()
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::vector<std::string> Hosts()
+    {
+        std::lock_guard guard(m_lock);
+        return m_hosts;
+    }
+
+private:
+    const char* m_answer;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::vector<std::string> m_hosts;
+};
+
+// The firmware-information server by name, looked up through a staged resolver.
+class NamedServerTest : public UpgradeHandleTest {
+protected:
+    void UseResolver(std::shared_ptr<StagedResolver> resolver)
+    {
+        m_resolver = resolver;
+        engine = std::make_unique<CUpgradeHandle>(
+            "http://fw.vistrel.test:" + std::to_string(sim->Sim().FirmwarePort()) + "/", clock);
+        log.engine = engine.get();
+        engine->SetStatusObserver(&StatusLog::Observe, &log);
+        CameraConnInfo conn{};
+        PutConnText(conn.szHost, "127.0.1.1");
+        conn.nPort = 80;
+        PutConnText(conn.szUser, "admin");
+        engine->SetConnInfo(conn);
+        engine->SetResolver(resolver);
+    }
+    void TearDown() override
+    {
+        if (m_resolver)
+            m_resolver->Release();
+    }
+    std::shared_ptr<StagedResolver> m_resolver;
+};
+
+TEST_F(NamedServerTest, NameResolvedThroughTheResolverReachesTheServer)
+{
+    UseResolver(std::make_shared<StagedResolver>("127.0.0.250"));
+    Smart();
+    EXPECT_EQ(Run(), UPGD_ST_DONE);
+    EXPECT_EQ(m_resolver->Hosts(), std::vector<std::string>{"fw.vistrel.test"});
+}
+
+// getaddrinfo ignored the abort: on a site without working DNS a stop waited
+// for the system resolver's whole time-out.
+TEST_F(NamedServerTest, AbortDuringALookupThatNeverAnswers)
+{
+    UseResolver(std::make_shared<StagedResolver>());
+    Smart();
+    engine->SetTaskInfo(task);
+    engine->ClearAbort();
+    ASSERT_TRUE(engine->InitUpgradeThread());
+    ASSERT_TRUE(WaitFor([&] { return !m_resolver->Hosts().empty(); }));
+    const long long ms = StopMs(*engine);
+    std::printf("stop during a name lookup that never answers: %lld ms\n", ms);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(engine->nStatus, UPGD_ST_SERVER_FAILED);
+    EXPECT_TRUE(sim->Camera(1).downloads.empty());
+}
+
+// Without an abort the lookup ends with the request's time-out (5 s).
+TEST_F(NamedServerTest, LookupThatNeverAnswersEndsWithTheRequestsTimeOut)
+{
+    UseResolver(std::make_shared<StagedResolver>());
+    Smart();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(), UPGD_ST_SERVER_FAILED);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(seconds.count(), 4);
+    EXPECT_LT(seconds.count(), 20);
+}
+
+struct ComeBackCase {
+    const char* name;
+    bool smart;
+    bool system;           // direct mode: system file, else web UI file
+    const char* comesBack; // the camera's version after the restart
+    int32_t expected;
+};
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ComeBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ComeBackVersionTest : public UpgradeHandleTest, public testing::WithParamInterface<ComeBackCase> {
+protected:
+    void SetUp() override
+    {
+        cameraSetup = [](camsim::SimCamera& camera) { camera.newVersion = GetParam().comesBack; };
+        UpgradeHandleTest::SetUp();
+    }
+};
+
+// The job once ended "completed" as soon as the camera answered, whatever
+// version it came back with.
+TEST_P(ComeBackVersionTest, JobEndsAsTheVersionAfterTheRestartSays)
+{
+    const ComeBackCase& c = GetParam();
+    TempFile file(3000);
+    if (c.smart) {
+        Smart();
+    } else {
+        task.nMode = UPGD_MODE_DIRECT;
+        task.nSource = UPGD_SOURCE_UPLOAD;
+        (c.system ? task.bSystemFirmware : task.bWebUi) = 1;
+        PutConnText(c.system ? task.szSystemFile : task.szWebUiFile, file.Path());
+    }
+    EXPECT_EQ(Run(), c.expected);
+    EXPECT_EQ(engine->GetSysVer(), c.comesBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComeBackVersionTest,
+    testing::Values(ComeBackCase{"SmartBackWithOldVersion", true, true, kVersion, UPGD_ST_VERSION_UNCHANGED},
+                    ComeBackCase{"SmartBackWithAnotherThanLatest", true, true, "48.53.210.99", UPGD_ST_VERSION_UNCHANGED},
+                    ComeBackCase{"SmartBackWithLatest", true, true, kNextVersion, UPGD_ST_DONE},
+                    ComeBackCase{"SystemFileBackWithOldVersion", false, true, kVersion, UPGD_ST_VERSION_UNCHANGED},
+                    ComeBackCase{"SystemFileBackWithAnyOther", false, true, "1.0", UPGD_ST_DONE},
+                    ComeBackCase{"WebUiFileBackWithOldVersion", false, false, kVersion, UPGD_ST_DONE}),
+    [](const testing::TestParamInfo<ComeBackCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -229,8 +229,11 @@ TEST_F(CliUpgradeNetTest, SameVersionIsDeclinedUnlessForced)
     WebSim sim(WebCameras(1), &clock, firmware);
     ASSERT_TRUE(sim.Started());
     const std::string version(FieldText(sim.Camera(1).record.szVersion));
-    // The server offers what the camera has.
-    sim.Change(1, [&](camsim::SimCamera& camera) { PutFieldText(camera.record.szVersion, camsim::NextVersion(version)); });
+    // The server offers what the camera has, and a forced upgrade installs it again.
+    sim.Change(1, [&](camsim::SimCamera& camera) {
+        PutFieldText(camera.record.szVersion, camsim::NextVersion(version));
+        camera.newVersion = camsim::NextVersion(version);
+    });
     Outcome outcome = Upgrade(With({"--smart", "--version", version, "--firmware-server", sim.FirmwareBase()}), clock);
     EXPECT_EQ(outcome.code, CLI_FAILED);
     EXPECT_NE(outcome.err.find("UPGD_ST_CANCELLED (28)"), std::string::npos) << outcome.err;

@@ -26,9 +26,9 @@ struct UpgradeOptions {
 
 // Without anyone to ask, an upgrade to the version the camera already has is
 // declined unless --force was given.
-int32_t Decline(void*)
+void Decline(void* engine)
 {
-    return 1;
+    static_cast<CUpgradeHandle*>(engine)->AnswerConfirmation(false);
 }
 
 bool Bad(std::ostream& err, const std::string& text)
@@ -120,7 +120,7 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
     engine.SetTaskInfo(options.task);
     engine.nStatus = UPGD_ST_BEGIN;
     if (!options.force)
-        engine.SetConfirm(&Decline, &watch);
+        engine.SetConfirm(&Decline, &engine);
     engine.ClearAbort();
     timer.m_pfnCallback = &UpgradeWatch::Tick;
     timer.m_pUser = &watch;
@@ -143,6 +143,8 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
     err << "vistrel-cli upgrade: ended with " << (name ? name : "status") << " (" << status << ")";
     if (status == UPGD_ST_CANCELLED)
         err << ": the camera already has that version (--force upgrades anyway)";
+    else if (status == UPGD_ST_VERSION_UNCHANGED)
+        err << ": the camera restarted but still reports version " << engine.GetSysVer();
     else if (status >= CGI_RET_UNSET && status <= CGI_RET_FILE_READ_FAILED && CgiResultName(status))
         err << ": " << CgiResultMeaning(status);
     err << '\n';
