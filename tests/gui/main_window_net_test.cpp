@@ -2,14 +2,15 @@
 // list, the selection, the commands and what reaches the cameras.
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <deque>
@@ -26,6 +27,9 @@
 #include "gui/app/ui_text.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/pages/general_page.h"
+#include "gui/pages/other_page.h"
+#include "gui/upgrade/manual_upgrade_dialog.h"
+#include "gui/upgrade/smart_upgrade_page.h"
 #include "gui/widgets/xp_button.h"
 #include "../common/failing_thread_starts.h"
 #include "private_network_qt_main.h"
@@ -203,6 +207,36 @@ private slots:
         QVERIFY(Button(128)->isEnabled());
         QCOMPARE(PageField(132)->text(), QStringLiteral("Camera 2"));
         QVERIFY(script.prompt->shown.empty());
+    }
+
+    // The Others and Smart Upgrade pages show the selected camera; Manual
+    // Upgrade asks for the login first and opens the dialog on that camera.
+    void upgradePagesFollowTheSelection()
+    {
+        StartCameras(3);
+        OpenWindow();
+        WaitForRows(3);
+        ClickRow(1);
+        QCOMPARE(FieldText(window->OthersPage()->device().szIP), std::string_view("127.0.1.2"));
+        auto* upgrade = window->SmartUpgradePage()->findChild<QPushButton*>(QStringLiteral("upgradeButton"));
+        QVERIFY(upgrade && upgrade->isEnabled());
+
+        script.acceptLogin = false;
+        emit window->OthersPage()->manualUpgradeRequested();
+        QCOMPARE(script.loginsAsked, 1);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        script.acceptLogin = true;
+        QString opened;
+        QTimer::singleShot(200, [&opened] {
+            if (auto* dialog = qobject_cast<CManualUpgd*>(QApplication::activeModalWidget())) {
+                opened = dialog->metaObject()->className();
+                dialog->reject();
+            }
+        });
+        emit window->OthersPage()->manualUpgradeRequested();
+        QCOMPARE(script.loginsAsked, 2);
+        QCOMPARE(opened, QStringLiteral("CManualUpgd"));
     }
 
     // The selected camera moves to another address: its old row leaves with the

@@ -12,6 +12,8 @@
 #include "gui/app/ui_text.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/pages/general_page.h"
+#include "gui/pages/other_page.h"
+#include "gui/upgrade/manual_upgrade_dialog.h"
 #include "support/text_number.h"
 
 namespace {
@@ -135,4 +137,15 @@ void CVistrelDlg::OnAbout()
 {
     CAboutDlg about(m_nAboutLanguage, TEXT_ABOUT_LINE, this);
     about.exec();
+}
+
+void CVistrelDlg::OnManualUpgrade()
+{
+    Credentials login;
+    if (!m_services.askLogin || !m_services.askLogin(this, login))
+        return;
+    // The page's own copy: the camera selected when the button was pressed.
+    const DeviceRecord device = m_pageOthers->device();
+    RunManualUpgrade(this, device, login.account, login.password,
+                     [this](const uint8_t mac[6]) { return FindDeviceByMac(mac); }, m_services.upgrade);
 }

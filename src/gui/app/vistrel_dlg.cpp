@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <cstring>
+
 #include "app/language.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_control.h"
@@ -23,6 +25,7 @@
 #include "gui/app/ui_text.h"
 #include "gui/pages/general_page.h"
 #include "gui/pages/other_page.h"
+#include "gui/upgrade/smart_upgrade_page.h"
 #include "gui/widgets/xp_button.h"
 
 namespace {
@@ -120,6 +123,9 @@ CVistrelDlg::~CVistrelDlg()
 {
     qApp->removeEventFilter(this);
     StopDiscovery();
+    // Then the pages, while the camera table they look cameras up in still
+    // exists: the Smart Upgrade page stops its upgrade as it goes.
+    delete m_tab;
 }
 
 void CVistrelDlg::CreateControls()
@@ -180,7 +186,9 @@ void CVistrelDlg::CreateControls()
     place(m_tab, kTab);
     m_pageGeneral = new CDlgBasicInfo(m_services.openUrl);
     m_pageOthers = new CDlgOtherInfo;
-    m_pageSmart = new QWidget;
+    connect(m_pageOthers, &CDlgOtherInfo::manualUpgradeRequested, this, &CVistrelDlg::OnManualUpgrade);
+    m_pageSmart = new CDlgSmartUpgd([this](const uint8_t mac[6]) { return FindDeviceByMac(mac); }, nullptr,
+                                    m_services.upgrade);
     m_tab->addTab(m_pageGeneral, QString());
     m_tab->addTab(m_pageOthers, QString());
     m_tab->addTab(m_pageSmart, QString());
@@ -257,14 +265,25 @@ void CVistrelDlg::LoadTexts()
     m_btnAbout->setAccessibleName(about);
     m_pageGeneral->LoadTexts();
     m_pageOthers->LoadTexts();
+    m_pageSmart->LoadTexts();
 }
 
 void CVistrelDlg::ShowDevice(const DeviceRecord* record)
 {
     m_pageGeneral->SetCurrentDevice(record);
     m_pageOthers->SetCurrentDevice(record);
+    m_pageSmart->SetCurrentDevice(record);
     m_btnOneKeySet->setEnabled(record != nullptr);
     m_btnApply->setEnabled(record != nullptr);
+}
+
+std::optional<DeviceRecord> CVistrelDlg::FindDeviceByMac(const uint8_t mac[6]) const
+{
+    for (const DeviceRecord& device : m_table.Devices()) {
+        if (std::memcmp(device.byMac, mac, sizeof device.byMac) == 0)
+            return device;
+    }
+    return std::nullopt;
 }
 
 void CVistrelDlg::UpdateCountLabel(int count)

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/camera_table.h"
@@ -27,6 +28,7 @@ class QToolButton;
 class CXPButton;
 class CDlgBasicInfo;
 class CDlgOtherInfo;
+class CDlgSmartUpgd;
 
 class CVistrelDlg final : public QDialog, private ICameraTableOwner, private IDiscoveryEvents {
     Q_OBJECT
@@ -46,12 +48,16 @@ public:
     void OnExport();
     void OnOpenWebPage();
     void OnAbout();
+    // Others page: the login dialog, then the manual upgrade of its camera.
+    void OnManualUpgrade();
 
     // For tests and the screenshots.
     CCameraTable& Table() { return m_table; }
     QTableView* CameraList() const { return m_listCamera; }
     CDlgBasicInfo* GeneralPage() const { return m_pageGeneral; }
     QTabWidget* Tabs() const { return m_tab; }
+    CDlgOtherInfo* OthersPage() const { return m_pageOthers; }
+    CDlgSmartUpgd* SmartUpgradePage() const { return m_pageSmart; }
 
     void done(int result) override;
 
@@ -59,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The listed camera with that MAC address, for the upgrade windows.
+    std::optional<DeviceRecord> FindDeviceByMac(const uint8_t mac[6]) const;
     // ICameraTableOwner
     void ShowDevice(const DeviceRecord* record) override;
     void UpdateCountLabel(int count) override;
@@ -112,5 +120,5 @@ private:
     QTabWidget* m_tab = nullptr;
     CDlgBasicInfo* m_pageGeneral = nullptr;
     CDlgOtherInfo* m_pageOthers = nullptr;
-    QWidget* m_pageSmart = nullptr;
+    CDlgSmartUpgd* m_pageSmart = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/text_catalogue.h"
+#include "gui/upgrade/upgrade_environment.h"
 #include "gui/widgets/url_opener.h"
 #include "netcard/adapter_info.h"
 
@@ -27,6 +28,8 @@ struct WindowServices {
     std::function<QString(QWidget* parent)> askExportPath;
     UrlOpener openUrl;
     std::function<std::vector<AdapterInfo>()> readAdapters;
+    // The firmware-information server, clock and boxes of the upgrade windows.
+    UpgradeEnvironment upgrade;
 };
 
 // Message boxes, the login dialog, the save dialog, the desktop's browser and
