@@ -115,7 +115,11 @@ TEST(DelayFuncTest, NonzeroReturnEndsTheThreadAfterExactlyThatCall)
     ASSERT_TRUE(clock.AdvanceTo(2999));
     EXPECT_EQ(recorder.Calls().size(), 2u);
     // From here time runs as fast as the thread sleeps: the third call ends it.
+    // It must come before ReleaseTimer asks the thread to stop, however slowly
+    // the thread runs (sanitizers), so wait for it.
     clock.Release();
+    for (int i = 0; i < 5000 && recorder.Calls().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     timer.ReleaseTimer();
     EXPECT_EQ(recorder.Calls().size(), 3u);
     timer.ReleaseTimer();  // a second release finds nothing to do
