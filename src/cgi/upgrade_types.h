@@ -66,7 +66,7 @@ bool PutConnText(char (&field)[N], std::string_view text)
     if (text.size() >= N || text.find('\0') != std::string_view::npos)
         return false;
     std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size());
+    text.copy(field, text.size());  // an empty view may have no bytes at all
     return true;
 }
 
