@@ -1,5 +1,6 @@
 #include "gui/upgrade/smart_upgrade_page.h"
 
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,10 +136,28 @@ QSize CDlgSmartUpgd::sizeHint() const
     return m_templateSize;
 }
 
+// A long explanation in a box of fixed size: with this platform's fonts the
+// last line (the support contact) may not fit, so the text gets a little
+// smaller until it does, rather than being cut off.
+static void FitTextInBox(QLabel* label)
+{
+    QFont font = label->font();
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 8; --pixels) {
+        font.setPixelSize(pixels);
+        label->setFont(font);
+        if (label->heightForWidth(label->width()) <= label->height())
+            return;
+    }
+}
+
 void CDlgSmartUpgd::LoadTexts()
 {
     m_intro->setText(kLeadingBlanks + CatalogueText(TEXT_INTRO));
     m_accountNote->setText(kLeadingBlanks + CatalogueText(TEXT_ACCOUNT_NOTE));
+    m_intro->setFont(font());
+    m_accountNote->setFont(font());
+    FitTextInBox(m_intro);
+    FitTextInBox(m_accountNote);
     m_accountLabel->setText(CatalogueText(TEXT_ACCOUNT));
     m_passwordLabel->setText(CatalogueText(TEXT_PASSWORD));
     m_upgrade->setText(CatalogueText(TEXT_UPGRADE_FIRMWARE));
