@@ -25,6 +25,7 @@ class StillClock : public IClock {
 public:
     uint32_t TickCount() override { return 1000; }
     void Sleep(uint32_t) override {}
+    void SleepUnlessWoken(uint32_t, WakeFlag&) override {}
 };
 
 void CheckRequest(const camsim::HttpRequest& request, std::string_view head)
