@@ -586,7 +586,8 @@ void UpgradeWindowsTest::manualExitDuringTheUploadCancels()
     long long ms = -1;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
-        if (!status->text().startsWith(Catalogue(72)) || ms >= 0)
+        // Leave once the file is at the camera and its answer is awaited.
+        if (!status->text().startsWith(Catalogue(72)) || ms >= 0 || sim.Camera(1).uploads.empty())
             return;
         const auto start = std::chrono::steady_clock::now();
         if (closeBox)
