@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kMaxDatagramsPerRound = 512;
 // Datagrams taken per system call.
 constexpr size_t kBatchSlots = 32;
+// How long the receive thread keeps looking after a reply before it sleeps.
+constexpr auto kBurstSpin = std::chrono::milliseconds(1);
 
 timeval Millis(int ms)
 {
@@ -298,6 +301,7 @@ int CFindH264Cam::ListenThread(CFindH264Cam* self)
 void CFindH264Cam::ReceiveLoop()
 {
     vistrel::DatagramBatch batch(kBatchSlots, DISCOVERY_RECV_BUFFER_SIZE);
+    std::chrono::steady_clock::time_point lastReply{};
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
@@ -313,10 +317,16 @@ void CFindH264Cam::ReceiveLoop()
         m_bReceiverBusy = true;
         lock.unlock();
 
-        // Blocks until a reply arrives or someone wakes us: no polling while idle.
+        // Blocks until a reply arrives or someone wakes us: no polling while
+        // idle. Right after replies, more of the same burst are near: keep
+        // looking for a moment instead of sleeping. Waking a sleeping thread
+        // can take about a millisecond (measured on a virtual machine), as
+        // long as a stock receive buffer lasts when a gigabit LAN delivers a
+        // burst of replies.
         pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {sock, POLLIN, 0}, {sockBroadcast, POLLIN, 0}};
         const nfds_t count = sockBroadcast >= 0 ? 3 : 2;
-        const int ready = poll(fds, count, -1);
+        const bool burst = std::chrono::steady_clock::now() - lastReply < kBurstSpin;
+        const int ready = poll(fds, count, burst ? 0 : -1);
         if (ready < 0 && errno != EINTR)
             TraceMsg("\n select error");
         if (ready > 0) {
@@ -326,10 +336,13 @@ void CFindH264Cam::ReceiveLoop()
                     // Already drained by an earlier round.
                 }
             }
+            int taken = 0;
             if (fds[1].revents & (POLLIN | POLLERR))
-                DrainSocket(batch, sock, false, notify, user);
+                taken += DrainSocket(batch, sock, false, notify, user);
             if (count == 3 && (fds[2].revents & (POLLIN | POLLERR)))
-                DrainSocket(batch, sockBroadcast, true, notify, user);
+                taken += DrainSocket(batch, sockBroadcast, true, notify, user);
+            if (taken > 0)
+                lastReply = std::chrono::steady_clock::now();
         }
 
         lock.lock();
@@ -340,19 +353,20 @@ void CFindH264Cam::ReceiveLoop()
     TraceMsg("\n break listen thread");
 }
 
-void CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface,
-                               DiscoveryNotify notify, void* user)
+int CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface,
+                              DiscoveryNotify notify, void* user)
 {
-    for (int taken = 0; taken < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady;) {
+    int taken = 0;
+    while (taken < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady) {
         const int n = batch.Receive(fd);
         if (n == 0)
-            return;
+            return taken;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             // An ICMP error queued on the socket, for example: report it and go on.
             TraceMsg("\n recvfrom nRet=%d", -1);
-            return;
+            return taken;
         }
         taken += n;
         for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
@@ -371,6 +385,7 @@ void CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filte
             HandleDatagram(batch.Data(i), batch.Length(i), notify, user);
         }
     }
+    return taken;
 }
 
 void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user)

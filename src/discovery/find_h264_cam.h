@@ -76,8 +76,9 @@ private:
     static int ListenThread(CFindH264Cam* self);
     void ReceiveLoop();
     // Reads every datagram waiting on fd (up to a bound, so that a stop is seen).
-    void DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface, DiscoveryNotify notify,
-                     void* user);
+    // Returns how many datagrams it read.
+    int DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface, DiscoveryNotify notify,
+                    void* user);
     void HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user);
     int SendDatagram(const uint8_t* data, size_t size);
     void WakeReceiver();
