@@ -7,5 +7,6 @@
 int main(int argc, char** argv)
 {
     SetLanguage(UserInterfaceLanguage());
+    InstallStopHandlers();
     return RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }
