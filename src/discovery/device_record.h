@@ -96,6 +96,10 @@ std::string_view DdnsPassword(const DeviceRecord& record);
 // "00:1A:2B:3C:4D:5E": the identity the camera table and the upgrade windows use.
 std::string MacText(const DeviceRecord& record);
 
+// Reads six hex bytes separated by ':' or '-' ("00:1a:2b:3c:4d:5e"); false
+// (mac untouched) for anything else.
+bool ParseMacText(std::string_view text, uint8_t (&mac)[6]);
+
 // The "Mode" letter of a family code: 1 "T", 2 "F", 3 "C", 4 "G", else "Other".
 std::string_view ModeText(int nFamily);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/device_record.h"
 
@@ -57,6 +58,20 @@ TEST(MacText, IsUpperCaseHexWithColons)
 
 // A camera that fills a text field to the brim must not make us read the
 // next field as part of it.
+TEST(ParseMacText, ReadsSixHexBytesAndRefusesTheRest)
+{
+    uint8_t mac[6] = {9, 9, 9, 9, 9, 9};
+    ASSERT_TRUE(ParseMacText("02:1a:2B:3c:4D:ff", mac));
+    EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), (std::vector<uint8_t>{0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0xFF}));
+    ASSERT_TRUE(ParseMacText("00-00-00-00-00-01", mac));
+    EXPECT_EQ(mac[5], 1);
+    for (const char* bad : {"", "02:1a:2b:3c:4d", "02:1a:2b:3c:4d:ff:", "02:1a:2b:3c:4d:fg", "021a2b3c4dff",
+                            "02:1a:2b:3c:4d.ff", " 2:1a:2b:3c:4d:ff"}) {
+        EXPECT_FALSE(ParseMacText(bad, mac)) << bad;
+        EXPECT_EQ(mac[5], 1) << bad;
+    }
+}
+
 TEST(FieldText, StopsAtTheEndOfAnUnterminatedField)
 {
     DeviceRecord r = ClearedRecord();

@@ -28,22 +28,6 @@ bool PutText(char (&field)[N], std::string_view key, std::string_view value, std
 }
 
 // "02:56:53:00:00:01", also with '-' between the bytes.
-bool ParseMac(std::string_view text, uint8_t (&mac)[6])
-{
-    if (text.size() != 17)
-        return false;
-    for (size_t i = 0; i < 6; ++i) {
-        const int hi = vistrel::HexDigitValue(text[i * 3]);
-        const int lo = vistrel::HexDigitValue(text[i * 3 + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        if (i < 5 && text[i * 3 + 2] != ':' && text[i * 3 + 2] != '-')
-            return false;
-        mac[i] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    return true;
-}
-
 bool ParseMillis(std::string_view text, uint32_t* ms)
 {
     uint32_t value = 0;
@@ -89,7 +73,7 @@ bool ParseFlag(std::string_view text, bool* flag)
 
 std::string_view CameraSettingKeys()
 {
-    return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights, "
+    return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights, apply, "
            "newversion, restart, http, slow";
 }
 
@@ -128,7 +112,7 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
     }
     if (key == "mac") {
         uint8_t mac[6];
-        if (!ParseMac(value, mac))
+        if (!ParseMacText(value, mac))
             return Fail(why, "mac: \"" + std::string(value) + "\" is not six hex bytes such as 02:56:53:00:00:01");
         std::memcpy(r.byMac, mac, sizeof mac);
         return true;
@@ -168,14 +152,16 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
                                  "reset-early, stall-early, drop, slow, big");
         return true;
     }
-    if (key == "dhcp" || key == "rights") {
+    if (key == "dhcp" || key == "rights" || key == "apply") {
         bool flag = false;
         if (!ParseFlag(value, &flag))
             return Fail(why, std::string(key) + ": \"" + std::string(value) + "\" is not yes/no (or 1/0, true/false, on/off)");
         if (key == "dhcp")
             r.byDhcp = flag ? 1 : 0;
-        else
+        else if (key == "rights")
             camera.canChangeSettings = flag;
+        else
+            camera.appliesSettings = flag;
         return true;
     }
     return Fail(why, "unknown key \"" + std::string(key) + "\" (keys: " + std::string(CameraSettingKeys()) + ")");

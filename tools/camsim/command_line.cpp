@@ -274,7 +274,9 @@ Keys: )" + std::string(CameraSettingKeys()) +
   255.0.0.0, gateway and dns1 127.0.0.1, dns2 0.0.0.0, mac 02:56:53:00:HH:LL
   (HHLL = K), port 80, uid VSIM00000K, name "Camera K", version cycling
   through one of each family, dhcp no, ddns empty, user admin, password
-  empty, rights yes. Text values that do not fit their field are refused.
+  empty, rights yes, apply yes (no: a set request with the right account is
+  answered as accepted, but the camera keeps its settings). Text values
+  that do not fit their field are refused.
   Web server keys: newversion (the version after an accepted system
   firmware; default: last number raised by one), restart (milliseconds of
   silence after an accepted upgrade, default 5000, or never), http (a fault:

@@ -59,7 +59,7 @@ Response DiscoveryResponder::Respond(const uint8_t* data, size_t count)
         break;
     case RequestKind::Set:
         ++m_setRequests;
-        AnswerSet(request.block, response);
+        AnswerSet(request.block, data, count, response);
         break;
     case RequestKind::Ignored:
         ++m_ignored;
@@ -80,7 +80,8 @@ void DiscoveryResponder::AnswerSearch(Response& response)
     });
 }
 
-void DiscoveryResponder::AnswerSet(const DeviceRecord& block, Response& response)
+void DiscoveryResponder::AnswerSet(const DeviceRecord& block, const uint8_t* data, size_t count,
+                                   Response& response)
 {
     response.targetMac = MacText(block);
     m_cameras.Locked([&](std::vector<SimCamera>& cameras) {
@@ -88,6 +89,7 @@ void DiscoveryResponder::AnswerSet(const DeviceRecord& block, Response& response
             SimCamera& camera = cameras[i];
             if (std::memcmp(camera.record.byMac, block.byMac, sizeof block.byMac) != 0)
                 continue;
+            camera.lastSetRequest.assign(data, data + count);
             const bool mismatch = !SameReservedBytes(camera.record, block);
             if (mismatch)
                 ++camera.reservedMismatches;
@@ -99,7 +101,8 @@ void DiscoveryResponder::AnswerSet(const DeviceRecord& block, Response& response
             else if (!camera.canChangeSettings)
                 result = SET_ERR_RIGHTS;
             else {
-                ApplySettings(camera.record, block);
+                if (camera.appliesSettings)
+                    ApplySettings(camera.record, block);
                 ++camera.setsAccepted;
             }
             response.sets.push_back({i, result, mismatch});

@@ -56,7 +56,7 @@ public:
 private:
     uint32_t Delay();
     void AnswerSearch(Response& response);
-    void AnswerSet(const DeviceRecord& block, Response& response);
+    void AnswerSet(const DeviceRecord& block, const uint8_t* data, size_t count, Response& response);
 
     CameraList& m_cameras;
     ResponderOptions m_options;

@@ -56,6 +56,11 @@ struct SimCamera {
     // the camera checks; they are blanked in every reply.
     DeviceRecord record;
     bool canChangeSettings = true;
+    // False: a set request with the right account is answered as accepted,
+    // but the camera keeps its settings (a camera that fails to store them).
+    bool appliesSettings = true;
+    // The last set request addressed to this camera, as it arrived.
+    std::vector<uint8_t> lastSetRequest;
     // Set requests addressed to this camera whose reserved bytes were not the
     // camera's own: a client that rebuilds the block instead of echoing it.
     uint64_t reservedMismatches = 0;

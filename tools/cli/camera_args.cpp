@@ -75,6 +75,11 @@ bool FinishCameraArgs(const std::string& command, CameraArgs& camera, const CliI
 {
     if (!camera.sawIp || !camera.sawUser)
         return Error(command, "--ip and --user are needed", err);
+    return TakePassword(command, camera, input, err);
+}
+
+bool TakePassword(const std::string& command, CameraArgs& camera, const CliInput& input, std::ostream& err)
+{
     if (camera.sawPassword && camera.sawPasswordStdin)
         return Error(command, "give --password or --password-stdin, not both", err);
     if (camera.sawPassword)

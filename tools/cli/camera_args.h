@@ -35,5 +35,9 @@ int TakeCameraOption(const std::string& command, const std::vector<std::string>&
 // error.
 bool FinishCameraArgs(const std::string& command, CameraArgs& camera, const CliInput& input, std::ostream& err);
 
+// The password part of FinishCameraArgs alone, for commands that find the
+// camera by other means than its address.
+bool TakePassword(const std::string& command, CameraArgs& camera, const CliInput& input, std::ostream& err);
+
 // "CGI_RET_AUTH_FAILED (3): the camera rejected the account or password"
 std::string ResultText(int code);

@@ -1,6 +1,7 @@
 #include "camera_output.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/utf8_text.h"
@@ -19,21 +20,26 @@ void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& camera
     }
 }
 
+std::string CameraJsonObject(const DeviceRecord& c)
+{
+    std::ostringstream out;
+    out << "{\"mode\": " << JsonQuoted(ModeText(c.nFamily)) << ", \"name\": " << JsonQuoted(FieldText(c.szName))
+        << ", \"ip\": " << JsonQuoted(FieldText(c.szIP)) << ", \"port\": " << c.nHttpPort
+        << ", \"mac\": " << JsonQuoted(MacText(c)) << ", \"mask\": " << JsonQuoted(FieldText(c.szMask))
+        << ", \"gateway\": " << JsonQuoted(FieldText(c.szGateway))
+        << ", \"dns1\": " << JsonQuoted(FieldText(c.szDns1)) << ", \"dns2\": " << JsonQuoted(FieldText(c.szDns2))
+        << ", \"uid\": " << JsonQuoted(FieldText(c.szUID)) << ", \"version\": " << JsonQuoted(FieldText(c.szVersion))
+        << ", \"dhcp\": " << (c.byDhcp ? "true" : "false")
+        << ", \"ddns_password\": " << JsonQuoted(DdnsPassword(c)) << '}';
+    return out.str();
+}
+
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras)
 {
     out << '[';
     const char* separator = "\n";
     for (const DeviceRecord& c : cameras) {
-        out << separator << "  {\"mode\": " << JsonQuoted(ModeText(c.nFamily))
-            << ", \"name\": " << JsonQuoted(FieldText(c.szName)) << ", \"ip\": " << JsonQuoted(FieldText(c.szIP))
-            << ", \"port\": " << c.nHttpPort << ", \"mac\": " << JsonQuoted(MacText(c))
-            << ", \"mask\": " << JsonQuoted(FieldText(c.szMask))
-            << ", \"gateway\": " << JsonQuoted(FieldText(c.szGateway))
-            << ", \"dns1\": " << JsonQuoted(FieldText(c.szDns1)) << ", \"dns2\": " << JsonQuoted(FieldText(c.szDns2))
-            << ", \"uid\": " << JsonQuoted(FieldText(c.szUID))
-            << ", \"version\": " << JsonQuoted(FieldText(c.szVersion))
-            << ", \"dhcp\": " << (c.byDhcp ? "true" : "false")
-            << ", \"ddns_password\": " << JsonQuoted(DdnsPassword(c)) << '}';
+        out << separator << "  " << CameraJsonObject(c);
         separator = ",\n";
     }
     out << (cameras.empty() ? "]\n" : "\n]\n");

@@ -30,6 +30,22 @@ const Command kCommands[] = {
     {"status", RunStatus,
      "  status --ip ADDR [--port N] --user U [--password-stdin | --password P]\n"
      "      print the camera's firmware version (sys_ver)\n"},
+    {"set", RunSet,
+     "  set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
+     "      [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P]\n"
+     "      [--bind ADDR] [--json] [--force] [--wait SECONDS]\n"
+     "      change the named settings of the camera with that MAC (the others stay\n"
+     "      as the camera reports them), then search until it answers with them\n"
+     "      (--wait, default 20 s); exit 0 only when confirmed. Refused, nothing\n"
+     "      sent: an address another camera or this computer uses, a gateway\n"
+     "      outside the address's subnet, a mask that is not ones then zeros, a\n"
+     "      port outside 1..65535 (--force sends anyway)\n"},
+    {"one-key-set", RunOneKeySet,
+     "  one-key-set --mac MAC --user U [--password-stdin | --password P] [--bind ADDR]\n"
+     "      [--json] [--force] [--wait SECONDS]\n"
+     "      move the camera into the network of the adapter with the --bind address:\n"
+     "      the adapter's first three address numbers with the camera's last one,\n"
+     "      the adapter's mask, gateway and DNS servers; checked and confirmed as set\n"},
     {"upgrade", RunUpgrade,
      "  upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]\n"
      "          (--smart --version V [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n"
@@ -40,7 +56,7 @@ const Command kCommands[] = {
 };
 
 const char* const kPasswordNote =
-    "the camera's password (status, upgrade), best first:\n"
+    "the camera's password (status, set, one-key-set, upgrade), best first:\n"
     "  --password-stdin   the first line of standard input, for example from a\n"
     "                     file only you can read or from a password manager\n"
     "  VISTREL_PASSWORD   this environment variable, used when neither option is given\n"

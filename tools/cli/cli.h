@@ -27,3 +27,7 @@ int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::
 // vistrel-cli upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]
 //                     (--smart ... | --system FILE | --webui FILE)
 int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
+// vistrel-cli set --mac MAC [settings] --user U [...]
+int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
+// vistrel-cli one-key-set --mac MAC --user U [...]
+int RunOneKeySet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);

@@ -20,3 +20,20 @@ std::string DefaultBindAddress()
     freeifaddrs(list);
     return address;
 }
+
+std::vector<std::string> LocalIPv4Addresses()
+{
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* p = list; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN];
+        if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr, text, sizeof text))
+            addresses.push_back(text);
+    }
+    freeifaddrs(list);
+    return addresses;
+}

@@ -1,0 +1,123 @@
+#include "app/setting_checks.h"
+
+#include <cstring>
+
+#include "app/one_key_set.h"
+
+bool DottedIPv4Value(std::string_view text, uint32_t& value)
+{
+    if (!IsDottedIPv4(text))
+        return false;
+    const std::array<int, 4> parts = ParseIPv4(text);
+    value = 0;
+    for (int part : parts)
+        value = (value << 8) | static_cast<uint32_t>(part);
+    return true;
+}
+
+namespace {
+
+bool ContiguousMask(uint32_t mask)
+{
+    // Ones followed by zeros: the inverted mask plus one is a power of two.
+    // 0.0.0.0 would put the whole internet on the camera's link.
+    const uint32_t hostBits = ~mask;
+    return mask != 0 && (hostBits & (hostBits + 1)) == 0;
+}
+
+bool SameMac(const DeviceRecord& a, const DeviceRecord& b)
+{
+    return std::memcmp(a.byMac, b.byMac, sizeof a.byMac) == 0;
+}
+
+bool AddressSettingsChange(const DeviceRecord& current, const DeviceRecord& proposed)
+{
+    return FieldText(current.szIP) != FieldText(proposed.szIP) ||
+           FieldText(current.szMask) != FieldText(proposed.szMask) ||
+           FieldText(current.szGateway) != FieldText(proposed.szGateway) || current.byDhcp != proposed.byDhcp;
+}
+
+void CheckAddress(const DeviceRecord& proposed, const std::vector<DeviceRecord>& cameras,
+                  const std::vector<std::string>& computerAddresses, std::vector<SettingFinding>& findings)
+{
+    const std::string address(FieldText(proposed.szIP));
+    uint32_t ip = 0;
+    if (!DottedIPv4Value(address, ip)) {
+        findings.push_back({SettingProblem::AddressUnusable, address});
+        return;
+    }
+    for (const DeviceRecord& other : cameras) {
+        uint32_t otherIp = 0;
+        if (!SameMac(other, proposed) && DottedIPv4Value(FieldText(other.szIP), otherIp) && otherIp == ip) {
+            findings.push_back({SettingProblem::AddressUsedByCamera, MacText(other)});
+            break;
+        }
+    }
+    for (const std::string& mine : computerAddresses) {
+        uint32_t computerIp = 0;
+        if (DottedIPv4Value(mine, computerIp) && computerIp == ip) {
+            findings.push_back({SettingProblem::AddressUsedByComputer, address});
+            break;
+        }
+    }
+
+    const std::string maskText(FieldText(proposed.szMask));
+    uint32_t mask = 0;
+    if (!DottedIPv4Value(maskText, mask) || !ContiguousMask(mask)) {
+        findings.push_back({SettingProblem::MaskNotContiguous, maskText});
+        return;
+    }
+    // No gateway is a choice (an isolated network); a gateway the camera
+    // cannot reach directly is not.
+    const std::string gatewayText(FieldText(proposed.szGateway));
+    uint32_t gateway = 0;
+    if (!gatewayText.empty() && (!DottedIPv4Value(gatewayText, gateway) || (gateway & mask) != (ip & mask)))
+        findings.push_back({SettingProblem::OutsideGatewaySubnet, gatewayText});
+}
+
+}  // namespace
+
+std::vector<SettingFinding> CheckCameraSettings(const DeviceRecord& current, const DeviceRecord& proposed,
+                                                const std::vector<DeviceRecord>& cameras,
+                                                const std::vector<std::string>& computerAddresses)
+{
+    std::vector<SettingFinding> findings;
+    if (proposed.byDhcp != 1 && AddressSettingsChange(current, proposed))
+        CheckAddress(proposed, cameras, computerAddresses, findings);
+    if (proposed.nHttpPort == 0)
+        findings.push_back({SettingProblem::PortOutOfRange, "0"});
+    return findings;
+}
+
+std::string_view SettingProblemName(SettingProblem problem)
+{
+    switch (problem) {
+    case SettingProblem::AddressUnusable: return "address-unusable";
+    case SettingProblem::AddressUsedByCamera: return "address-used-by-camera";
+    case SettingProblem::AddressUsedByComputer: return "address-used-by-computer";
+    case SettingProblem::MaskNotContiguous: return "mask-not-contiguous";
+    case SettingProblem::OutsideGatewaySubnet: return "outside-gateway-subnet";
+    case SettingProblem::PortOutOfRange: return "port-out-of-range";
+    }
+    return "unknown";
+}
+
+std::string SettingFindingText(const SettingFinding& finding)
+{
+    const std::string& d = finding.detail;
+    switch (finding.problem) {
+    case SettingProblem::AddressUnusable:
+        return "the new address '" + d + "' is not an IPv4 address";
+    case SettingProblem::AddressUsedByCamera:
+        return "the new address is already used by the camera " + d;
+    case SettingProblem::AddressUsedByComputer:
+        return "the new address " + d + " is this computer's";
+    case SettingProblem::MaskNotContiguous:
+        return "the mask '" + d + "' is not a network mask (ones followed by zeros, not 0.0.0.0)";
+    case SettingProblem::OutsideGatewaySubnet:
+        return "the gateway " + d + " is outside the new address's subnet";
+    case SettingProblem::PortOutOfRange:
+        return "the HTTP port " + d + " is outside 1 to 65535";
+    }
+    return {};
+}

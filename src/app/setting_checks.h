@@ -1,0 +1,45 @@
+// Checks a camera's new network settings against the other cameras and this
+// computer before they are sent, so that a slip of the finger cannot take a
+// camera off the network or away from its neighbours.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discovery/device_record.h"
+
+enum class SettingProblem {
+    AddressUnusable,        // the new address is not four numbers 0-255
+    AddressUsedByCamera,    // another camera (another MAC) answers at the new address
+    AddressUsedByComputer,  // this computer has the new address
+    MaskNotContiguous,      // the mask is not ones followed by zeros, or is 0.0.0.0
+    OutsideGatewaySubnet,   // address and gateway differ within the mask
+    PortOutOfRange,         // the HTTP port is 0
+};
+
+struct SettingFinding {
+    SettingProblem problem;
+    // What the problem is about: the other camera's MAC, the address, the
+    // mask, the gateway or the port.
+    std::string detail;
+};
+
+// The findings for sending `proposed` to the camera whose last reply is
+// `current`. The address rules apply only when the camera keeps a fixed
+// address and its address, mask, gateway or mode change: a set request that
+// renames a camera does not fail on a conflict it did not cause. `cameras`
+// are the cameras listed (the camera itself may be among them);
+// `computerAddresses` are this computer's IPv4 addresses.
+std::vector<SettingFinding> CheckCameraSettings(const DeviceRecord& current, const DeviceRecord& proposed,
+                                                const std::vector<DeviceRecord>& cameras,
+                                                const std::vector<std::string>& computerAddresses);
+
+// "address-in-use-by-camera" and so on: a stable name for scripts.
+std::string_view SettingProblemName(SettingProblem problem);
+
+// An English sentence for the command line, with the finding's detail.
+std::string SettingFindingText(const SettingFinding& finding);
+
+// The 32-bit value of a dotted IPv4 address; false when the text is not one.
+bool DottedIPv4Value(std::string_view text, uint32_t& value);

@@ -1,0 +1,86 @@
+// vistrel-cli set and one-key-set: the window's Apply and One Key Set for
+// scripts, checked before sending and confirmed afterwards.
+#include "set_command.h"
+
+#include "app/one_key_set.h"
+#include "cli.h"
+#include "netcard/net_card_info.h"
+#include "set_options.h"
+
+namespace {
+
+const char* const kSetUsage =
+    "usage: vistrel-cli set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
+    "           [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P] [--bind ADDR]\n"
+    "           [--json] [--force] [--wait SECONDS]\n";
+const char* const kOneKeySetUsage =
+    "usage: vistrel-cli one-key-set --mac MAC --user U [--password-stdin | --password P] [--bind ADDR]\n"
+    "           [--json] [--force] [--wait SECONDS]\n";
+
+}  // namespace
+
+int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
+{
+    SetOptions options;
+    if (!ParseSetOptions("set", args, input, options, err)) {
+        err << kSetUsage;
+        return CLI_BAD_ARGUMENTS;
+    }
+    const ChangeBuilder build = [&options](const DeviceRecord&, const std::string&, DeviceRecord& proposed, std::string& why) {
+        if (ApplySetOptions(options, proposed))
+            return true;
+        why = "a setting does not fit its field";
+        return false;
+    };
+    return RunCameraChange("set", options, build, input, out, err);
+}
+
+int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
+                     std::ostream& err, IAdapterReader* reader, ChangeTimes times)
+{
+    SetOptions options;
+    if (!ParseSetOptions("one-key-set", args, input, options, err)) {
+        err << kOneKeySetUsage;
+        return CLI_BAD_ARGUMENTS;
+    }
+    const ChangeBuilder build = [&](const DeviceRecord& current, const std::string& bound, DeviceRecord& proposed, std::string& why) {
+        if (current.byDhcp == 1) {
+            why = "the camera takes its address from DHCP, so One Key Set cannot be done";
+            return false;
+        }
+        // The adapter the search goes out on is the computer's network.
+        std::vector<AdapterInfo> adapters;
+        CNetCardInfo(reader).EnumAdapters(adapters);
+        const AdapterInfo* adapter = nullptr;
+        for (const AdapterInfo& a : adapters) {
+            if (a.strIP == bound) {
+                adapter = &a;
+                break;
+            }
+        }
+        const AdapterInfo none;
+        switch (CheckOneKeySet(adapter ? *adapter : none, current)) {
+        case OneKeySetRefusal::ComputerAddress:
+            why = "no network adapter has the address " + bound + " that the search goes out from, so One Key Set "
+                  "cannot be done";
+            return false;
+        case OneKeySetRefusal::CameraAddress:
+            why = "the camera did not report a valid IPv4 address, so One Key Set cannot be done";
+            return false;
+        case OneKeySetRefusal::None:
+            break;
+        }
+        if (!ApplyOneKeySet(proposed, OneKeySetConfig(*adapter, current), ConnText(options.account.conn.szUser),
+                            ConnText(options.account.conn.szPassword))) {
+            why = "the adapter's settings do not fit the camera's fields";
+            return false;
+        }
+        return true;
+    };
+    return RunCameraChange("one-key-set", options, build, input, out, err, times);
+}
+
+int RunOneKeySet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
+{
+    return RunOneKeySetWith(args, input, out, err, nullptr);
+}

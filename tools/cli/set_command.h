@@ -1,0 +1,14 @@
+// vistrel-cli set and one-key-set, with the adapters One Key Set reads handed
+// in so that tests can give the bound address an adapter of their own.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "camera_change.h"
+#include "cli_input.h"
+#include "netcard/adapter_reader.h"
+
+int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
+                     std::ostream& err, IAdapterReader* adapters, ChangeTimes times = {});
