@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/one_key_set.h"
+#include "app/text_catalogue.h"
+#include "res/string_table.h"
 
 bool DottedIPv4Value(std::string_view text, uint32_t& value)
 {
@@ -120,4 +122,27 @@ std::string SettingFindingText(const SettingFinding& finding)
         return "the HTTP port " + d + " is outside 1 to 65535";
     }
     return {};
+}
+
+std::string SettingWarningMessage(const std::vector<SettingFinding>& findings)
+{
+    std::string message;
+    for (const SettingFinding& f : findings) {
+        int index = TEXT_SEND_ANYWAY;
+        switch (f.problem) {
+        case SettingProblem::AddressUnusable: index = TEXT_ADDRESS_UNUSABLE; break;
+        case SettingProblem::AddressUsedByCamera: index = TEXT_ADDRESS_USED_BY_CAMERA; break;
+        case SettingProblem::AddressUsedByComputer: index = TEXT_ADDRESS_USED_BY_COMPUTER; break;
+        case SettingProblem::MaskNotContiguous: index = TEXT_MASK_NOT_CONTIGUOUS; break;
+        case SettingProblem::OutsideGatewaySubnet: index = TEXT_GATEWAY_OUTSIDE_SUBNET; break;
+        case SettingProblem::PortOutOfRange: index = 202 - TEXT_ID_BASE; break;  // says the range itself
+        }
+        message += text(index);
+        if (f.problem != SettingProblem::PortOutOfRange)
+            message += " " + f.detail;
+        message += '\n';
+    }
+    message += '\n';
+    message += text(TEXT_SEND_ANYWAY);
+    return message;
 }

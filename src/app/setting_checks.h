@@ -41,5 +41,9 @@ std::string_view SettingProblemName(SettingProblem problem);
 // An English sentence for the command line, with the finding's detail.
 std::string SettingFindingText(const SettingFinding& finding);
 
+// The findings in the interface language, one per line, then the question
+// whether to send anyway: the window's warning before it sends.
+std::string SettingWarningMessage(const std::vector<SettingFinding>& findings);
+
 // The 32-bit value of a dotted IPv4 address; false when the text is not one.
 bool DottedIPv4Value(std::string_view text, uint32_t& value);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-// Index 0..105 (resource identifier index + 101); empty outside that range.
+// Index 0..TEXT_COUNT-1 (resource identifier index + 101); empty outside that range.
 std::string_view text(int index);
 
 // The same lookup in a given language, whatever the current one is.

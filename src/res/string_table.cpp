@@ -114,6 +114,14 @@ const StringTable kStringsEnglish = {
     "The camera restarted but still reports version",  // 204
     "The path of the upgrade file is too long (at most 255 bytes)",
     "The camera account, password or address is too long (at most 63 bytes each)",
+    // Warnings before new network settings are sent; each is followed by a
+    // blank and what it is about.
+    "Address used by another camera:",  // 207
+    "Address used by this computer:",
+    "The new address is not a valid IPv4 address:",
+    "The subnet mask is not valid:",  // 210
+    "The gateway is outside the new subnet:",
+    "Send the settings anyway?",
 };
 
 const StringTable kStringsChinese = {
@@ -225,6 +233,12 @@ const StringTable kStringsChinese = {
     "摄像机已重新启动，但报告的版本仍是",  // 204
     "升级文件的路径太长（最多255字节）",
     "摄像机的账号、密码或地址太长（每项最多63字节）",
+    "此地址已被另一台摄像机使用:",  // 207
+    "此地址已被本计算机使用:",
+    "新地址不是有效的IPv4地址:",
+    "子网掩码无效:",  // 210
+    "网关不在新的子网内:",
+    "仍要发送这些设置吗?",
 };
 
 const StringTable kStringsJapanese = {
@@ -335,4 +349,10 @@ const StringTable kStringsJapanese = {
     "カメラは再起動しましたが、報告されたバージョンは次のままです:",  // 204
     "アップグレードファイルのパスが長すぎます（最大255バイト）",
     "カメラのアカウント、パスワードまたはアドレスが長すぎます（それぞれ最大63バイト）",
+    "このアドレスは別のカメラが使用中です:",  // 207
+    "このアドレスはこのコンピューターが使用中です:",
+    "新しいアドレスはIPv4アドレスではありません:",
+    "サブネットマスクが正しくありません:",  // 210
+    "ゲートウェイが新しいサブネットの外です:",
+    "それでもこの設定を送信しますか?",
 };

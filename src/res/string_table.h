@@ -3,7 +3,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 106;
+constexpr int TEXT_COUNT = 112;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -16,3 +16,11 @@ extern const StringTable kStringsJapanese;
 constexpr int TEXT_VERSION_UNCHANGED = 103;  // followed by a blank and the version
 constexpr int TEXT_PATH_TOO_LONG = 104;
 constexpr int TEXT_CONNECTION_TOO_LONG = 105;
+
+// Warnings before new network settings are sent, by index.
+constexpr int TEXT_ADDRESS_USED_BY_CAMERA = 106;  // followed by a blank and the camera's MAC
+constexpr int TEXT_ADDRESS_USED_BY_COMPUTER = 107;
+constexpr int TEXT_ADDRESS_UNUSABLE = 108;
+constexpr int TEXT_MASK_NOT_CONTIGUOUS = 109;
+constexpr int TEXT_GATEWAY_OUTSIDE_SUBNET = 110;
+constexpr int TEXT_SEND_ANYWAY = 111;

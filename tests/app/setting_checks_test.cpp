@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/language.h"
 #include "app/setting_checks.h"
 
 namespace {
@@ -126,6 +127,20 @@ TEST(SettingChecksText, EveryProblemHasANameAndASentence)
         EXPECT_NE(SettingProblemName(problem), "unknown");
         EXPECT_NE(SettingFindingText({problem, "x"}).find('x'), std::string::npos);
     }
+}
+
+TEST(SettingChecksText, WarningListsEachFindingInTheInterfaceLanguageThenAsks)
+{
+    const std::vector<SettingFinding> findings = {{P::AddressUsedByCamera, "02:56:53:00:00:02"},
+                                                  {P::OutsideGatewaySubnet, "10.0.0.1"}};
+    EXPECT_EQ(SettingWarningMessage(findings),
+              "Address used by another camera: 02:56:53:00:00:02\n"
+              "The gateway is outside the new subnet: 10.0.0.1\n\n"
+              "Send the settings anyway?");
+    SetLanguage(LANGUAGE_CHINESE);
+    EXPECT_EQ(SettingWarningMessage({{P::MaskNotContiguous, "255.0.255.0"}}),
+              "子网掩码无效: 255.0.255.0\n\n仍要发送这些设置吗?");
+    SetLanguage(LANGUAGE_ENGLISH);
 }
 
 }  // namespace

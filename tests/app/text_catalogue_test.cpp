@@ -16,10 +16,10 @@ protected:
 TEST_F(TextCatalogueTest, EveryIndexHasATextInEveryLanguageAndNothingOutside)
 {
     for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE, LANGUAGE_JAPANESE}) {
-        for (int index = 0; index <= 105; ++index)
+        for (int index = 0; index < TEXT_COUNT; ++index)
             EXPECT_FALSE(TextIn(language, index).empty()) << "language " << language << " index " << index;
         EXPECT_TRUE(TextIn(language, -1).empty());
-        EXPECT_TRUE(TextIn(language, 106).empty());
+        EXPECT_TRUE(TextIn(language, TEXT_COUNT).empty());
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(TextCatalogueTest, LookupFollowsTheCurrentLanguage)
     SetLanguage(7);
     EXPECT_EQ(g_nLanguage, LANGUAGE_ENGLISH);
     EXPECT_EQ(text(16), "Prompt");
-    EXPECT_TRUE(text(106).empty());
+    EXPECT_TRUE(text(TEXT_COUNT).empty());
 }
 
 TEST(Language, IndexesMapToTheirIdentifiersAndNames)

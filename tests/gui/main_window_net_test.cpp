@@ -31,6 +31,7 @@
 #include "gui/upgrade/manual_upgrade_dialog.h"
 #include "gui/upgrade/smart_upgrade_page.h"
 #include "gui/widgets/xp_button.h"
+#include "res/string_table.h"
 #include "../common/failing_thread_starts.h"
 #include "private_network_qt_main.h"
 
@@ -315,6 +316,81 @@ private slots:
         window->OnApply();
         QCOMPARE(Texts(script.prompt->shown), "[" + std::string(text(202 - TEXT_ID_BASE)) + "]");
         QCOMPARE(script.prompt->shown[0].icon, PromptIcon::Warning);
+        QCOMPARE(script.loginsAsked, 0);
+        ExpectNoSetRequest();
+    }
+
+    void applyWarnsBeforeSettingsThatWouldLoseTheCamera_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<bool>("sendAnyway");
+        QTest::addColumn<QString>("warning");
+        const QString ask = QString::fromUtf8(text(TEXT_SEND_ANYWAY));
+        QTest::newRow("another camera's address, declined")
+            << QStringLiteral("127.0.1.2") << QStringLiteral("255.0.0.0") << QStringLiteral("127.0.0.1") << false
+            << QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_CAMERA)) + " 02:56:53:00:00:02\n\n" + ask;
+        QTest::newRow("another camera's address, sent anyway")
+            << QStringLiteral("127.0.1.2") << QStringLiteral("255.0.0.0") << QStringLiteral("127.0.0.1") << true
+            << QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_CAMERA)) + " 02:56:53:00:00:02\n\n" + ask;
+        QTest::newRow("this computer's address and a gateway elsewhere")
+            << QStringLiteral("127.0.0.1") << QStringLiteral("255.255.255.0") << QStringLiteral("127.0.9.1") << false
+            << QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_COMPUTER)) + " 127.0.0.1\n" +
+                   QString::fromUtf8(text(TEXT_GATEWAY_OUTSIDE_SUBNET)) + " 127.0.9.1\n\n" + ask;
+        QTest::newRow("mask with a hole")
+            << QStringLiteral("127.0.1.9") << QStringLiteral("255.0.255.0") << QStringLiteral("127.0.0.1") << false
+            << QString::fromUtf8(text(TEXT_MASK_NOT_CONTIGUOUS)) + " 255.0.255.0\n\n" + ask;
+    }
+
+    // Apply shows what is wrong with the new settings before the login, and
+    // sends only when told to go on.
+    void applyWarnsBeforeSettingsThatWouldLoseTheCamera()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        QFETCH(QString, gateway);
+        QFETCH(bool, sendAnyway);
+        QFETCH(QString, warning);
+        StartCameras(2);
+        OpenWindow();
+        WaitForRows(2);
+        ClickRow(0);
+        window->GeneralPage()->ShowNetConfig(ip, mask, gateway, QStringLiteral("127.0.0.1"), QString());
+        script.prompt->confirm = sendAnyway;
+        window->OnApply();
+        QCOMPARE(script.prompt->asked.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(script.prompt->asked[0]), warning);
+        if (!sendAnyway) {
+            QCOMPARE(script.loginsAsked, 0);
+            ExpectNoSetRequest();
+            return;
+        }
+        QCOMPARE(script.loginsAsked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Camera(0).setsAccepted, uint64_t{1}, 5000);
+        QCOMPARE(QString::fromUtf8(FieldText(Camera(0).record.szIP)), ip);
+    }
+
+    // One Key Set's address may belong to a camera already in the computer's
+    // network: the warning comes before its own question.
+    void oneKeySetWarnsWhenTheProposedAddressIsTaken()
+    {
+        camsim::SimCamera moving = camsim::DefaultCamera(1);
+        PutFieldText(moving.record.szIP, "127.0.1.20");
+        camsim::SimCamera sitting = camsim::DefaultCamera(2);
+        PutFieldText(sitting.record.szIP, "127.0.0.20");
+        StartCameras({moving, sitting});
+        OpenWindow();
+        WaitForRows(2);
+        for (int row = 0; row < 2; ++row) {
+            if (window->Table().Devices()[size_t(row)].byMac[5] == 1)
+                ClickRow(row);
+        }
+        script.prompt->confirm = false;
+        window->OnOneKeySet();
+        QCOMPARE(script.prompt->asked.size(), size_t{1});
+        QCOMPARE(script.prompt->asked[0], std::string(text(TEXT_ADDRESS_USED_BY_CAMERA)) + " 02:56:53:00:00:02\n\n" +
+                                              std::string(text(TEXT_SEND_ANYWAY)));
         QCOMPARE(script.loginsAsked, 0);
         ExpectNoSetRequest();
     }

@@ -1,6 +1,6 @@
 // vistrel-screenshots DIR: inside a private network with 25 simulated
 // cameras, renders the main window (cameras listed, one selected) and the
-// login dialog (and the About box) in each interface language to PNG files,
+// login dialog, the About box and the settings warning in each interface language to PNG files,
 // for looking at.
 #include <QApplication>
 #include <QDir>
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/language.h"
+#include "app/setting_checks.h"
 #include "camera_simulator.h"
 #include "gui/app/about_dlg.h"
 #include "gui/app/vistrel_dlg.h"
+#include "gui/app/window_services.h"
 #include "gui/pages/login_dialog.h"
 #include "support/private_network.h"
 
@@ -81,6 +83,16 @@ int main(int argc, char** argv)
         QTest::qWait(50);
         ok = Save(about, dir, QStringLiteral("about-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
         about.close();
+        // The warning Apply shows before settings that would lose the camera.
+        const std::unique_ptr<QMessageBox> warning = MakePromptBox(
+            &window, QMessageBox::Question,
+            SettingWarningMessage({{SettingProblem::AddressUsedByCamera, "02:56:53:00:00:02"},
+                                   {SettingProblem::OutsideGatewaySubnet, "192.168.1.1"}}),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        warning->show();
+        QTest::qWait(50);
+        ok = Save(*warning, dir, QStringLiteral("warning-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
+        warning->close();
         window.done(QDialog::Rejected);
     }
     simulator.Stop();

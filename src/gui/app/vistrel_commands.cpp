@@ -7,6 +7,7 @@
 
 #include "app/export_list.h"
 #include "app/one_key_set.h"
+#include "app/setting_checks.h"
 #include "discovery/discovery_messages.h"
 #include "gui/app/about_dlg.h"
 #include "gui/app/ui_text.h"
@@ -44,6 +45,18 @@ bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login)
     return m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record));
 }
 
+bool CVistrelDlg::ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed)
+{
+    std::vector<std::string> computer;
+    for (const AdapterInfo& adapter : m_vecAdapter)
+        computer.push_back(adapter.strIP);
+    const std::vector<SettingFinding> findings =
+        CheckCameraSettings(current, proposed, m_table.Devices(), computer);
+    if (findings.empty())
+        return true;
+    return m_services.prompt && m_services.prompt->AskConfirm(SettingWarningMessage(findings));
+}
+
 void CVistrelDlg::OnApply()
 {
     const int selected = m_table.Selected();
@@ -56,6 +69,8 @@ void CVistrelDlg::OnApply()
         Prompt(TEXT_PORT_OUT_OF_RANGE, PromptIcon::Warning);
         return;
     }
+    if (!ConfirmSettings(m_table.Devices()[static_cast<size_t>(selected)], trial))
+        return;
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;
@@ -93,9 +108,12 @@ void CVistrelDlg::OnOneKeySet()
     case OneKeySetRefusal::None:
         break;
     }
+    const NetConfig config = OneKeySetConfig(*adapter, record);
+    DeviceRecord trial = record;
+    if (ApplyOneKeySet(trial, config, {}, {}) && !ConfirmSettings(record, trial))
+        return;
     if (!m_services.prompt || !m_services.prompt->AskConfirm(text(152 - TEXT_ID_BASE)))
         return;
-    const NetConfig config = OneKeySetConfig(*adapter, record);
     m_pageGeneral->ShowNetConfig(QString::fromStdString(config.ip), QString::fromStdString(config.mask),
                                  QString::fromStdString(config.gateway), QString::fromStdString(config.dns1),
                                  QString::fromStdString(config.dns2));

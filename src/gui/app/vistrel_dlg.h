@@ -88,6 +88,9 @@ private:
     void PromptLater(int textId);
     const AdapterInfo* SelectedAdapter() const;
     bool SendSet(DeviceRecord& record, const Credentials& login);
+    // Warns about new settings that would lose the camera (an address in
+    // use, a gateway it cannot reach, a broken mask); true to go on.
+    bool ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed);
 
     WindowServices m_services;
     vistrel::DialogUnits m_units;

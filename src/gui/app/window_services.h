@@ -3,6 +3,7 @@
 // the adapter list. Tests replace them with scripted answers.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +38,10 @@ struct WindowServices {
 WindowServices DesktopServices();
 
 // Message boxes with the catalogue's caption, parented to a window.
+// The program's message box with its caption and button texts, not yet shown.
+std::unique_ptr<QMessageBox> MakePromptBox(QWidget* parent, QMessageBox::Icon icon, std::string_view message,
+                                           QMessageBox::StandardButtons buttons);
+
 class MessageBoxPrompt final : public IPrompt {
 public:
     explicit MessageBoxPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
