@@ -8,3 +8,9 @@
 
 void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras);
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras);
+
+// One camera's columns of a listing line, tab-separated, without the line end.
+void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera);
+// One camera's members of a JSON object ("mode": ... "ddns_password": ...),
+// without the braces.
+void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& camera);
