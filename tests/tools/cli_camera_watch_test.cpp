@@ -280,6 +280,26 @@ TEST(WatchOutput, AppearedAndLeftCarryTheCameraOnly)
     }
 }
 
+// The port stays a number in "old" as it is in the camera's members.
+TEST(WatchOutput, OldPortIsANumber)
+{
+    const DeviceRecord before = Cam(3);
+    const DeviceRecord now = WithPort(WithIp(Cam(3), "10.0.0.3"), 8080);
+    const WatchEvent event{WatchEventKind::Changed, now, before, ChangedFields(before, now)};
+    std::ostringstream json;
+    PrintWatchEventJson(json, event, "T");
+    Json::Value parsed;
+    std::string errors;
+    std::istringstream in(json.str());
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &parsed, &errors)) << errors << json.str();
+    EXPECT_EQ(parsed["changed"][0].asString(), "ip");
+    EXPECT_EQ(parsed["changed"][1].asString(), "port");
+    EXPECT_EQ(parsed["old"]["ip"].asString(), "192.168.1.3");
+    ASSERT_TRUE(parsed["old"]["port"].isInt()) << json.str();
+    EXPECT_EQ(parsed["old"]["port"].asInt(), 80);
+    EXPECT_EQ(parsed["port"].asInt(), 8080);
+}
+
 struct StampCase {
     const char* tz;
     long long millisSinceEpoch;

@@ -257,6 +257,20 @@ TEST_F(CliWatchTest, AnAddressThatCannotBeBoundEndsTheWatchWithExitCode1)
     EXPECT_TRUE(run.WaitForLines(0).empty());
 }
 
+// Events that cannot be written (a full disk, a closed file) end the watch
+// as a failure instead of running on with nobody told.
+TEST_F(CliWatchTest, OutputThatCannotBeWrittenEndsTheWatchWithExitCode1)
+{
+    StartCameras({camsim::DefaultCamera(1)});
+    std::ostream broken(nullptr);
+    std::ostringstream err;
+    CliInput input;
+    const int code = RunDiscoverWithClock({"--watch", "--seconds", "5", "--bind", "127.0.0.1"}, input, broken, err,
+                                          clock);
+    EXPECT_EQ(code, CLI_FAILED);
+    EXPECT_NE(err.str().find("cannot write the events"), std::string::npos) << err.str();
+}
+
 // Before the stop request, plain discover ran its whole time even after
 // Ctrl-C; now it ends at once and lists what it found so far.
 TEST_F(CliWatchTest, PlainDiscoverEndsEarlyOnStopAndListsWhatItFound)

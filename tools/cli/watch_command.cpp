@@ -63,6 +63,9 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
             sendFailing = true;
         }
         if (!PrintEvents(out, events, json)) {
+            // Ctrl-C while a write waits for a full pipe interrupts that write.
+            if (StopRequested(source.input))
+                break;
             err << "vistrel-cli discover: cannot write the events\n";
             return CLI_FAILED;
         }
