@@ -160,8 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"appeared 1 192.168.1.1", "changed 1 192.168.1.1 version:48.53.210.12>48.53.210.13"}},
         WatchCase{"SeveralFieldsInOneEventInListingOrder",
                   {Reply(kOne), Reply(WithVersion(WithPort(WithName(kOne, "Hall"), 81), "1.2.3.4"))},
-                  {"appeared 1 192.168.1.1", "changed 1 192.168.1.1 name:Cam 1>Hall port:80>81 version:48.53.210.12>1.2.3.4"}},
-        WatchCase{"UnwatchedFieldIsNoEvent", {Reply(kOne), Reply(WithMask(kOne, "255.0.0.0"))}, {"appeared 1 192.168.1.1"}},
+                  {"appeared 1 192.168.1.1",
+                   "changed 1 192.168.1.1 name:Cam 1>Hall port:80>81 version:48.53.210.12>1.2.3.4"}},
+        WatchCase{"UnwatchedFieldIsNoEvent",
+                  {Reply(kOne), Reply(WithMask(kOne, "255.0.0.0"))},
+                  {"appeared 1 192.168.1.1"}},
         // The old address stays in the table until its second refresh without
         // a reply; the move is one change then, never a leave and an appearance.
         WatchCase{"AddressChangeIsOneChangeWhenTheOldAddressAgesOut",

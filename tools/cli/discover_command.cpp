@@ -23,7 +23,8 @@ namespace {
 constexpr int kDefaultSeconds = 5;
 constexpr int kMaxSeconds = 24 * 3600;
 
-const char* const kUsage = "usage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n";
+const char* const kUsage =
+    "usage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n";
 
 struct DiscoverOptions {
     std::string bindIp;
