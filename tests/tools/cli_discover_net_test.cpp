@@ -245,6 +245,8 @@ TEST(CliArguments, BadArgumentsFailWithExitCode2AndAMessage)
         {"discover", "--bind", "camera.local"},
         {"discover", "--verbose"},
         {"discover", "--export"},
+        {"discover", "--watch", "--export", "ipcam.txt"},
+        {"discover", "--watch", "--seconds", "0"},
         {"adapters", "--all"},
     };
     for (const auto& args : cases) {

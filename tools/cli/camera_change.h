@@ -11,9 +11,6 @@
 #include "discovery/device_record.h"
 #include "set_options.h"
 
-// Exit code of a command the user stopped.
-constexpr int CLI_STOPPED = 130;
-
 // Turns the camera's last reply into the record to send, knowing the local
 // address the search goes out from; false with the reason when it cannot
 // (nothing is sent then).

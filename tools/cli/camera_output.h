@@ -9,5 +9,11 @@
 
 void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras);
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras);
-// One camera as a JSON object on one line, with the fields the list uses.
+
+// One camera's columns of a listing line, tab-separated, without the line end.
+void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera);
+// One camera's members of a JSON object ("mode": ... "ddns_password": ...),
+// without the braces.
+void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& camera);
+// One camera as a JSON object on one line.
 std::string CameraJsonObject(const DeviceRecord& camera);

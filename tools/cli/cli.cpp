@@ -18,12 +18,17 @@ int ArgumentsOnly(const std::vector<std::string>& args, const CliInput&, std::os
 }
 
 const Command kCommands[] = {
-    {"discover", ArgumentsOnly<RunDiscover>,
-     "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE]\n"
+    {"discover", RunDiscover,
+     "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n"
      "      search the LAN for cameras for N seconds (default 5) from the local\n"
      "      address ADDR (default: the first IPv4 address of the first network\n"
-     "      interface that is not loopback) and list them; --export also writes\n"
-     "      the list to FILE in the program's export format\n"},
+     "      interface that is not loopback) and list them; Ctrl-C ends the search\n"
+     "      early and lists what was found; --export also writes the list to FILE\n"
+     "      in the program's export format\n"
+     "      --watch: run until stopped (with --seconds: for N seconds) and print\n"
+     "      a time-stamped line per camera that appears, changes its address,\n"
+     "      port, name or version, or leaves (no answer between two refreshes);\n"
+     "      with --json one JSON object per line; exit 130 after Ctrl-C\n"},
     {"adapters", ArgumentsOnly<RunAdapters>,
      "  adapters [--json]\n"
      "      list this computer's network adapters as the main window shows them\n"},

@@ -11,6 +11,9 @@
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
 constexpr int CLI_BAD_ARGUMENTS = 2;
+// Ended by the user's stop request (Ctrl-C, SIGTERM): 128 + SIGINT, as shells
+// report a command that Ctrl-C ended.
+constexpr int CLI_STOPPED = 130;
 
 // args: everything after the program name; standard input and the
 // environment are the process's own.
@@ -18,8 +21,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The same with standard input and the environment handed in.
 int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 
-// vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE]
-int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]
+int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 // vistrel-cli adapters [--json]
 int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]

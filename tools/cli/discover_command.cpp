@@ -1,5 +1,8 @@
+#include "discover_command.h"
+
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,17 +17,20 @@
 #include "default_address.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
-#include "discovery_collector.h"
 
 namespace {
 
 constexpr int kDefaultSeconds = 5;
 constexpr int kMaxSeconds = 24 * 3600;
 
+const char* const kUsage =
+    "usage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n";
+
 struct DiscoverOptions {
     std::string bindIp;
-    int seconds = kDefaultSeconds;
+    std::optional<int> seconds;
     bool json = false;
+    bool watch = false;
     std::string exportPath;
 };
 
@@ -45,6 +51,8 @@ bool ParseOptions(const std::vector<std::string>& args, DiscoverOptions& options
         const bool hasValue = i + 1 < args.size();
         if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
         } else if (arg == "--bind" && hasValue) {
             options.bindIp = args[++i];
             in_addr parsed{};
@@ -71,55 +79,29 @@ bool ParseOptions(const std::vector<std::string>& args, DiscoverOptions& options
             err << "vistrel-cli discover: " << arg << " needs a value\n";
             return false;
         } else {
-            err << "vistrel-cli discover: unknown option '" << arg
-                << "'\nusage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE]\n";
+            err << "vistrel-cli discover: unknown option '" << arg << "'\n" << kUsage;
             return false;
         }
+    }
+    // A watch has no end at which to write the list.
+    if (options.watch && !options.exportPath.empty()) {
+        err << "vistrel-cli discover: --export does not go with --watch\n" << kUsage;
+        return false;
     }
     return true;
 }
 
-// The command line has no window to tell about selection and count.
-class NoWindow final : public ICameraTableOwner {
-public:
-    void ShowDevice(const DeviceRecord*) override {}
-    void UpdateCountLabel(int) override {}
-};
-
-}  // namespace
-
-int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+// The cameras that answered until the source ended, listed (and exported) by
+// the window's rules: one row per MAC and address, aged out by refreshes. A
+// stop ends the search early; what was found so far is listed all the same.
+int ListCameras(DiscoverySource& source, const DiscoverOptions& options, std::ostream& out, std::ostream& err)
 {
-    DiscoverOptions options;
-    if (!ParseOptions(args, options, err))
-        return CLI_BAD_ARGUMENTS;
-    if (options.bindIp.empty())
-        options.bindIp = DefaultBindAddress();
-    if (options.bindIp.empty()) {
-        err << "vistrel-cli discover: no network interface with an IPv4 address; use --bind ADDR\n";
-        return CLI_FAILED;
-    }
-
-    DiscoveryCollector collector;
-    CFindH264Cam engine;
-    CUpdateThread worker;
-    const DiscoveryStartResult started = StartDiscovery(engine, worker, options.bindIp, &collector);
-    if (started != DiscoveryStartResult::Started) {
-        StopDiscovery(engine, worker);
-        err << "vistrel-cli discover: cannot start the "
-            << (started == DiscoveryStartResult::ListenFailed ? "receive thread" : "discovery worker")
-            << " (too many threads or too little memory?)\n";
-        return CLI_FAILED;
-    }
-
-    // The window's rules: one row per MAC and address, aged out by refreshes.
     MemoryCameraList rows;
     NoWindow window;
     CCameraTable cameras(rows, window);
     bool answered = false;
     int failure = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
-    while (auto report = collector.Next(deadline)) {
+    while (auto report = source.Next()) {
         if (report->kind == ReportKind::Refresh) {
             cameras.RefreshTable();
         } else if (report->kind == ReportKind::SearchReply) {
@@ -132,16 +114,15 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         // A set result answers nobody here: discover sends no set request.
     }
-    const int lastError = engine.LastError();
-    StopDiscovery(engine, worker);
+    const int lastError = source.engine.LastError();
 
     if (failure == DISCOVERY_EVENT_SOCKET_FAILED) {
-        err << "vistrel-cli discover: cannot open the discovery socket on " << options.bindIp << ": "
+        err << "vistrel-cli discover: cannot open the discovery socket on " << source.bindIp << ": "
             << std::strerror(lastError) << '\n';
         return CLI_FAILED;
     }
     if (failure == DISCOVERY_EVENT_SEND_FAILED && !answered) {
-        err << "vistrel-cli discover: cannot send the search request from " << options.bindIp << ": "
+        err << "vistrel-cli discover: cannot send the search request from " << source.bindIp << ": "
             << std::strerror(lastError) << '\n';
         return CLI_FAILED;
     }
@@ -155,4 +136,61 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
         return CLI_FAILED;
     }
     return CLI_OK;
+}
+
+}  // namespace
+
+std::optional<DiscoveryReport> DiscoverySource::Next()
+{
+    constexpr auto kStopLook = std::chrono::milliseconds(100);
+    for (;;) {
+        if (StopRequested(input))
+            return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return std::nullopt;
+        if (auto report = collector.Next(std::min(end, now + kStopLook)))
+            return report;
+    }
+}
+
+int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
+{
+    return RunDiscoverWithClock(args, input, out, err, SystemClock());
+}
+
+int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
+                         std::ostream& err, IClock& workerClock)
+{
+    DiscoverOptions options;
+    if (!ParseOptions(args, options, err))
+        return CLI_BAD_ARGUMENTS;
+    if (options.bindIp.empty())
+        options.bindIp = DefaultBindAddress();
+    if (options.bindIp.empty()) {
+        err << "vistrel-cli discover: no network interface with an IPv4 address; use --bind ADDR\n";
+        return CLI_FAILED;
+    }
+
+    DiscoveryCollector collector;
+    CFindH264Cam engine;
+    CUpdateThread worker(workerClock);
+    const DiscoveryStartResult started = StartDiscovery(engine, worker, options.bindIp, &collector);
+    if (started != DiscoveryStartResult::Started) {
+        StopDiscovery(engine, worker);
+        err << "vistrel-cli discover: cannot start the "
+            << (started == DiscoveryStartResult::ListenFailed ? "receive thread" : "discovery worker")
+            << " (too many threads or too little memory?)\n";
+        return CLI_FAILED;
+    }
+
+    // A watch runs until stopped unless --seconds says otherwise.
+    auto end = std::chrono::steady_clock::time_point::max();
+    if (!options.watch || options.seconds)
+        end = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds.value_or(kDefaultSeconds));
+    DiscoverySource source{collector, engine, options.bindIp, input, end};
+    const int result =
+        options.watch ? WatchCameras(source, options.json, out, err) : ListCameras(source, options, out, err);
+    StopDiscovery(engine, worker);
+    return result;
 }

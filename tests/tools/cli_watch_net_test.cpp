@@ -1,0 +1,299 @@
+// vistrel-cli discover --watch and the stop request, inside the private
+// network against simulated cameras that change while the command runs.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_simulator.h"
+#include "cli.h"
+#include "discover_command.h"
+#include "support/scaled_clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Output the test reads line by line while the command still writes it.
+class LineSink final : public std::streambuf {
+public:
+    // The complete lines so far once there are at least count of them, or
+    // whatever there is after timeout.
+    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_lock);
+        m_grew.wait_for(lock, timeout, [&] { return LinesLocked().size() >= count; });
+        return LinesLocked();
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_text.append(s, static_cast<size_t>(n));
+        }
+        m_grew.notify_all();
+        return n;
+    }
+
+private:
+    std::vector<std::string> LinesLocked() const
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = m_text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(m_text.substr(start, end - start));
+        return lines;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_grew;
+    std::string m_text;
+};
+
+Json::Value Parsed(const std::string& line)
+{
+    Json::Value value;
+    std::string errors;
+    std::istringstream in(line);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << line;
+    return value;
+}
+
+const std::regex kTimeStamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+
+// A run of the command on its own thread, with a stop request of its own.
+class WatchRun {
+public:
+    WatchRun(std::vector<std::string> args, IClock& clock)
+    {
+        m_input.stop = &m_stop;
+        m_result = std::async(std::launch::async, [this, args = std::move(args), &clock] {
+            return RunDiscoverWithClock(args, m_input, m_out, m_err, clock);
+        });
+    }
+    ~WatchRun()
+    {
+        m_stop = true;
+        if (m_result.valid())
+            m_result.wait();
+    }
+
+    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout = 10s)
+    {
+        return m_sink.WaitForLines(count, timeout);
+    }
+
+    // Raises the stop request; the exit code once the command has ended, or -1
+    // when it did not end within a time no stop should take.
+    int Stop()
+    {
+        m_stop = true;
+        return End();
+    }
+    // The exit code once the command has ended by itself, or -1 when it hangs.
+    int End()
+    {
+        if (m_result.wait_for(5s) != std::future_status::ready)
+            return -1;
+        return m_result.get();
+    }
+    std::string Err() const { return m_err.str(); }
+
+private:
+    LineSink m_sink;
+    std::ostream m_out{&m_sink};
+    std::ostringstream m_err;
+    std::atomic<bool> m_stop{false};
+    CliInput m_input;
+    std::future<int> m_result;
+};
+
+class CliWatchTest : public testing::Test {
+protected:
+    void StartCameras(std::vector<camsim::SimCamera> cameras)
+    {
+        if (simulator)
+            simulator->Stop();
+        simulator = std::make_unique<camsim::CameraSimulator>(std::move(cameras), camsim::SimulatorOptions{});
+        std::string why;
+        ASSERT_TRUE(simulator->Start(&why)) << why;
+    }
+
+    void ChangeCamera(size_t i, const std::function<void(DeviceRecord&)>& change)
+    {
+        simulator->Cameras().Locked([&](std::vector<camsim::SimCamera>& cameras) { change(cameras[i].record); });
+    }
+
+    void TearDown() override
+    {
+        if (simulator)
+            simulator->Stop();
+    }
+
+    std::unique_ptr<camsim::CameraSimulator> simulator;
+    // The worker searches every 400 ms and refreshes every 800 ms instead of
+    // 2 and 4 s, so a camera ages out within about 2 s.
+    ScaledClock clock{5};
+};
+
+// The whole life of two cameras: both appear; one changes its name and
+// version, then moves (one change, not a leave and an appearance); the other
+// is unplugged and leaves. Nothing else is reported, and a stop ends the watch.
+TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    const std::string mac1 = MacText(camsim::DefaultCamera(1).record);
+    const std::string mac2 = MacText(camsim::DefaultCamera(2).record);
+    WatchRun run({"--watch", "--json", "--bind", "127.0.0.1"}, clock);
+
+    std::vector<std::string> lines = run.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2u) << run.Err();
+    std::set<std::string> appeared;
+    for (const std::string& line : lines) {
+        const Json::Value event = Parsed(line);
+        EXPECT_EQ(event["event"].asString(), "appeared") << line;
+        EXPECT_TRUE(std::regex_match(event["time"].asString(), kTimeStamp)) << line;
+        appeared.insert(event["mac"].asString());
+    }
+    EXPECT_EQ(appeared, (std::set<std::string>{mac1, mac2}));
+
+    ChangeCamera(0, [](DeviceRecord& r) {
+        PutFieldText(r.szName, "Gate \"north\"");
+        PutFieldText(r.szVersion, "48.53.210.99");
+    });
+    lines = run.WaitForLines(3);
+    ASSERT_EQ(lines.size(), 3u) << run.Err();
+    Json::Value event = Parsed(lines[2]);
+    EXPECT_EQ(event["event"].asString(), "changed");
+    EXPECT_EQ(event["mac"].asString(), mac1);
+    EXPECT_EQ(event["name"].asString(), "Gate \"north\"");
+    EXPECT_EQ(event["version"].asString(), "48.53.210.99");
+    EXPECT_EQ(event["changed"].toStyledString(), Parsed(R"(["name", "version"])").toStyledString());
+    EXPECT_EQ(event["old"]["name"].asString(), "Camera 1");
+    EXPECT_EQ(event["old"]["version"].asString(), FieldText(camsim::DefaultCamera(1).record.szVersion));
+
+    ChangeCamera(0, [](DeviceRecord& r) { PutFieldText(r.szIP, "127.0.5.5"); });
+    lines = run.WaitForLines(4);
+    ASSERT_EQ(lines.size(), 4u) << run.Err();
+    event = Parsed(lines[3]);
+    EXPECT_EQ(event["event"].asString(), "changed") << lines[3];
+    EXPECT_EQ(event["mac"].asString(), mac1);
+    EXPECT_EQ(event["ip"].asString(), "127.0.5.5");
+    EXPECT_EQ(event["changed"].toStyledString(), Parsed(R"(["ip"])").toStyledString());
+    EXPECT_EQ(event["old"]["ip"].asString(), "127.0.1.1");
+
+    // Camera 2 is unplugged: the simulator comes back with camera 1 alone.
+    camsim::SimCamera moved = simulator->Cameras().Get(0);
+    StartCameras({moved});
+    lines = run.WaitForLines(5);
+    ASSERT_EQ(lines.size(), 5u) << run.Err();
+    event = Parsed(lines[4]);
+    EXPECT_EQ(event["event"].asString(), "left") << lines[4];
+    EXPECT_EQ(event["mac"].asString(), mac2);
+    EXPECT_EQ(event["ip"].asString(), "127.0.1.2");
+
+    // A few more refreshes bring nothing new.
+    EXPECT_EQ(run.WaitForLines(6, 2s).size(), 5u);
+    EXPECT_EQ(run.Stop(), CLI_STOPPED) << "-1: the watch did not end within 5 s of the stop request";
+    EXPECT_NE(run.Err().find("stopped with 1 camera on the LAN"), std::string::npos) << run.Err();
+}
+
+// --seconds ends a watch by itself (exit 0); without --json the events are
+// tab-separated lines with the listing's columns.
+TEST_F(CliWatchTest, SecondsEndTheWatchWithTextLines)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    std::ostringstream out;
+    std::ostringstream err;
+    CliInput input;
+    const int code = RunDiscoverWithClock({"--watch", "--seconds", "1", "--bind", "127.0.0.1"}, input,
+                                          out, err, clock);
+    ASSERT_EQ(code, CLI_OK) << err.str();
+    std::istringstream text(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t tab = lines[i].find('\t');
+        ASSERT_NE(tab, std::string::npos) << lines[i];
+        EXPECT_TRUE(std::regex_match(lines[i].substr(0, tab), kTimeStamp)) << lines[i];
+        const DeviceRecord& r = camsim::DefaultCamera(i + 1).record;
+        EXPECT_EQ(lines[i].substr(tab), "\tappeared\t" + std::string(ModeText(ClassifyFamily(FieldText(r.szVersion)))) +
+                                            "\tCamera " + std::to_string(i + 1) + "\t127.0.1." + std::to_string(i + 1) +
+                                            "\t80\t" + MacText(r) + "\t" + std::string(FieldText(r.szVersion)) +
+                                            "\tfixed");
+    }
+}
+
+TEST_F(CliWatchTest, AnAddressThatCannotBeBoundEndsTheWatchWithExitCode1)
+{
+    WatchRun run({"--watch", "--bind", "10.99.99.99"}, clock);
+    EXPECT_EQ(run.End(), CLI_FAILED);
+    EXPECT_NE(run.Err().find("cannot open the discovery socket on 10.99.99.99"), std::string::npos) << run.Err();
+    EXPECT_TRUE(run.WaitForLines(0).empty());
+}
+
+// Events that cannot be written (a full disk, a closed file) end the watch
+// as a failure instead of running on with nobody told.
+TEST_F(CliWatchTest, OutputThatCannotBeWrittenEndsTheWatchWithExitCode1)
+{
+    StartCameras({camsim::DefaultCamera(1)});
+    std::ostream broken(nullptr);
+    std::ostringstream err;
+    CliInput input;
+    const int code = RunDiscoverWithClock({"--watch", "--seconds", "5", "--bind", "127.0.0.1"}, input, broken, err,
+                                          clock);
+    EXPECT_EQ(code, CLI_FAILED);
+    EXPECT_NE(err.str().find("cannot write the events"), std::string::npos) << err.str();
+}
+
+// Before the stop request, plain discover ran its whole time even after
+// Ctrl-C; now it ends at once and lists what it found so far.
+TEST_F(CliWatchTest, PlainDiscoverEndsEarlyOnStopAndListsWhatItFound)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    std::atomic<bool> stop{false};
+    CliInput input;
+    input.stop = &stop;
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto started = std::chrono::steady_clock::now();
+    auto result = std::async(std::launch::async, [&] {
+        return RunCli({"discover", "--seconds", "600", "--json", "--bind", "127.0.0.1"}, input, out, err);
+    });
+    std::this_thread::sleep_for(1s);  // the first search goes out at once
+    stop = true;
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "discover did not end after the stop request";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_EQ(result.get(), CLI_OK) << err.str();
+    const Json::Value list = Parsed(out.str());
+    ASSERT_EQ(list.size(), 2u) << out.str();
+    EXPECT_EQ(list[0]["ip"].asString(), "127.0.1.1");
+    EXPECT_EQ(list[1]["ip"].asString(), "127.0.1.2");
+}
+
+}  // namespace

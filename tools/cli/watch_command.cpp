@@ -1,0 +1,78 @@
+// vistrel-cli discover --watch: one line (or JSON object) per camera that
+// appears, changes or leaves, until stopped.
+#include <cstring>
+
+#include "app/camera_table.h"
+#include "app/memory_camera_list.h"
+#include "camera_watch.h"
+#include "cli.h"
+#include "discover_command.h"
+#include "discovery/discovery_messages.h"
+#include "watch_output.h"
+
+namespace {
+
+// False when the output cannot take them (a full disk, a closed file).
+bool PrintEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool json)
+{
+    if (events.empty())
+        return true;
+    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
+    for (const WatchEvent& event : events) {
+        if (json)
+            PrintWatchEventJson(out, event, time);
+        else
+            PrintWatchEventLine(out, event, time);
+        // Whoever reads a monitor's output sees each event as it happens.
+        out.flush();
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ostream& err)
+{
+    // The table applies the window's ageing rule; the watch turns its states into events.
+    MemoryCameraList rows;
+    NoWindow window;
+    CCameraTable table(rows, window);
+    CameraWatch watch;
+    bool sendFailing = false;
+    while (auto report = source.Next()) {
+        std::vector<WatchEvent> events;
+        if (report->kind == ReportKind::Refresh) {
+            table.RefreshTable();
+            events = watch.OnRefresh(table.Devices());
+            sendFailing = false;  // searches went out again
+        } else if (report->kind == ReportKind::SearchReply) {
+            table.AddOrUpdateDevice(*report->record);
+            events = watch.OnReply(*report->record);
+        } else if (report->kind == ReportKind::WorkerFailure) {
+            const int error = source.engine.LastError();
+            if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
+                err << "vistrel-cli discover: cannot open the discovery socket on " << source.bindIp << ": "
+                    << std::strerror(error) << '\n';
+                return CLI_FAILED;
+            }
+            // The worker tries again every search; cameras that cannot be
+            // reached meanwhile leave by the table's rule. Once per outage.
+            if (!sendFailing)
+                err << "vistrel-cli discover: cannot send the search request from " << source.bindIp << ": "
+                    << std::strerror(error) << "; trying again\n";
+            sendFailing = true;
+        }
+        if (!PrintEvents(out, events, json)) {
+            // Ctrl-C while a write waits for a full pipe interrupts that write.
+            if (StopRequested(source.input))
+                break;
+            err << "vistrel-cli discover: cannot write the events\n";
+            return CLI_FAILED;
+        }
+    }
+    if (!StopRequested(source.input))
+        return CLI_OK;
+    err << "vistrel-cli discover: stopped with " << watch.Count() << (watch.Count() == 1 ? " camera" : " cameras")
+        << " on the LAN\n";
+    return CLI_STOPPED;
+}

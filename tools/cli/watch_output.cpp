@@ -1,0 +1,118 @@
+#include "watch_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "camera_output.h"
+#include "support/utf8_text.h"
+
+using vistrel::JsonQuoted;
+using vistrel::PrintableText;
+
+namespace {
+
+// The field's value as text; the port in decimal.
+std::string FieldValue(const DeviceRecord& camera, WatchedField field)
+{
+    switch (field) {
+    case WatchedField::Name:
+        return std::string(FieldText(camera.szName));
+    case WatchedField::Ip:
+        return std::string(FieldText(camera.szIP));
+    case WatchedField::Port:
+        return std::to_string(camera.nHttpPort);
+    case WatchedField::Version:
+        return std::string(FieldText(camera.szVersion));
+    }
+    return {};
+}
+
+void WriteJsonValue(std::ostream& out, const DeviceRecord& camera, WatchedField field)
+{
+    if (field == WatchedField::Port)
+        out << camera.nHttpPort;
+    else
+        out << JsonQuoted(FieldValue(camera, field));
+}
+
+}  // namespace
+
+std::string LocalTimeStamp(std::chrono::system_clock::time_point when)
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = when.time_since_epoch();
+    const std::time_t seconds = duration_cast<std::chrono::seconds>(sinceEpoch).count();
+    const int millis = static_cast<int>(duration_cast<milliseconds>(sinceEpoch).count() % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = std::labs(offset) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", date, millis < 0 ? 0 : millis, offset < 0 ? '-' : '+',
+                  minutes / 60, minutes % 60);
+    return text;
+}
+
+const char* WatchEventName(WatchEventKind kind)
+{
+    switch (kind) {
+    case WatchEventKind::Appeared:
+        return "appeared";
+    case WatchEventKind::Changed:
+        return "changed";
+    case WatchEventKind::Left:
+        return "left";
+    }
+    return "?";
+}
+
+const char* WatchedFieldName(WatchedField field)
+{
+    switch (field) {
+    case WatchedField::Name:
+        return "name";
+    case WatchedField::Ip:
+        return "ip";
+    case WatchedField::Port:
+        return "port";
+    case WatchedField::Version:
+        return "version";
+    }
+    return "?";
+}
+
+void PrintWatchEventLine(std::ostream& out, const WatchEvent& event, const std::string& time)
+{
+    out << time << '\t' << WatchEventName(event.kind) << '\t';
+    WriteCameraColumns(out, event.camera);
+    for (const WatchedField field : event.fields)
+        out << '\t' << WatchedFieldName(field) << ' ' << PrintableText(FieldValue(event.before, field)) << " -> "
+            << PrintableText(FieldValue(event.camera, field));
+    out << '\n';
+}
+
+void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::string& time)
+{
+    out << "{\"event\": \"" << WatchEventName(event.kind) << "\", \"time\": " << JsonQuoted(time) << ", ";
+    WriteCameraJsonMembers(out, event.camera);
+    if (event.kind == WatchEventKind::Changed) {
+        out << ", \"changed\": [";
+        const char* separator = "";
+        for (const WatchedField field : event.fields) {
+            out << separator << '"' << WatchedFieldName(field) << '"';
+            separator = ", ";
+        }
+        out << "], \"old\": {";
+        separator = "";
+        for (const WatchedField field : event.fields) {
+            out << separator << '"' << WatchedFieldName(field) << "\": ";
+            WriteJsonValue(out, event.before, field);
+            separator = ", ";
+        }
+        out << '}';
+    }
+    out << "}\n";
+}

@@ -1,0 +1,25 @@
+// How a watch of the LAN prints its events: tab-separated lines like the
+// listing's, or one JSON object per line, each with a local time stamp.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "camera_watch.h"
+
+// ISO 8601 local time with milliseconds and the UTC offset, such as
+// 2026-12-12T19:41:23.086+01:00.
+std::string LocalTimeStamp(std::chrono::system_clock::time_point when);
+
+// "appeared", "changed", "left".
+const char* WatchEventName(WatchEventKind kind);
+// The field's name as discover --json names it.
+const char* WatchedFieldName(WatchedField field);
+
+// TIME EVENT MODE NAME IP PORT MAC VERSION DHCP, then for a change one column
+// per changed field: "ip 192.168.1.20 -> 192.168.1.30".
+void PrintWatchEventLine(std::ostream& out, const WatchEvent& event, const std::string& time);
+// {"event": ..., "time": ..., the camera as discover --json prints it, and for
+// a change "changed": [field names] and "old": {field: value before}}.
+void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::string& time);
