@@ -235,7 +235,7 @@ TEST_F(CliSetTest, StopWhileConfirmingEndsWithItsOwnCode)
     StartCameras(1, {{"apply", "no"}});
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        stop = true;
+        RaiseStop(stop);
     });
     const auto start = std::chrono::steady_clock::now();
     const CliRun run = Run(

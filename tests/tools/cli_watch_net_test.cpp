@@ -96,7 +96,7 @@ public:
     }
     ~WatchRun()
     {
-        m_stop = true;
+        RaiseStop(m_stop);
         if (m_result.valid())
             m_result.wait();
     }
@@ -110,7 +110,7 @@ public:
     // when it did not end within a time no stop should take.
     int Stop()
     {
-        m_stop = true;
+        RaiseStop(m_stop);
         return End();
     }
     // The exit code once the command has ended by itself, or -1 when it hangs.
@@ -286,7 +286,7 @@ TEST_F(CliWatchTest, PlainDiscoverEndsEarlyOnStopAndListsWhatItFound)
         return RunCli({"discover", "--seconds", "600", "--json", "--bind", "127.0.0.1"}, input, out, err);
     });
     std::this_thread::sleep_for(1s);  // the first search goes out at once
-    stop = true;
+    RaiseStop(stop);
     ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "discover did not end after the stop request";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_EQ(result.get(), CLI_OK) << err.str();

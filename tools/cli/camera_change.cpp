@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 using vistrel::JsonQuoted;
 using vistrel::PrintableText;
 
-constexpr auto kStopLook = std::chrono::milliseconds(100);
 constexpr auto kSearchAgain = std::chrono::seconds(1);
 
 // The settings a set request changes, by the names the listing uses.
@@ -126,6 +125,7 @@ private:
     std::ostream& m_err;
 
     DiscoveryCollector m_collector;
+    const StopWakeup m_wakeOnStop{m_input, [this] { m_collector.Interrupt(); }};
     CFindH264Cam m_engine;
     CUpdateThread m_worker;
     std::string m_bindIp;
@@ -139,10 +139,10 @@ private:
 std::optional<DiscoveryReport> ChangeSession::Next(Clock::time_point deadline)
 {
     while (!StopRequested(m_input)) {
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
+        if (Clock::now() >= deadline)
             return std::nullopt;
-        std::optional<DiscoveryReport> report = m_collector.Next(std::min(deadline, now + kStopLook));
+        // A stop interrupts this wait (m_wakeOnStop).
+        std::optional<DiscoveryReport> report = m_collector.Next(deadline);
         if (!report)
             continue;
         if (report->kind == ReportKind::WorkerFailure) {

@@ -142,14 +142,15 @@ int ListCameras(DiscoverySource& source, const DiscoverOptions& options, std::os
 
 std::optional<DiscoveryReport> DiscoverySource::Next()
 {
-    constexpr auto kStopLook = std::chrono::milliseconds(100);
+    // A stop interrupts the collector's wait (see RunDiscoverWithClock); an
+    // hour at a time keeps a watch's endless deadline within what the wait takes.
     for (;;) {
         if (StopRequested(input))
             return std::nullopt;
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
             return std::nullopt;
-        if (auto report = collector.Next(std::min(end, now + kStopLook)))
+        if (auto report = collector.Next(std::min(end, now + std::chrono::hours(1))))
             return report;
     }
 }
@@ -173,6 +174,7 @@ int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& i
     }
 
     DiscoveryCollector collector;
+    const StopWakeup wakeOnStop(input, [&collector] { collector.Interrupt(); });
     CFindH264Cam engine;
     CUpdateThread worker(workerClock);
     const DiscoveryStartResult started = StartDiscovery(engine, worker, options.bindIp, &collector);

@@ -26,8 +26,8 @@ struct DiscoverySource {
     const CliInput& input;
     std::chrono::steady_clock::time_point end;
 
-    // The next report; nothing once end has passed or a stop was asked for,
-    // which is looked at every 100 ms at least.
+    // The next report; nothing once end has passed or a stop was asked for
+    // (the collector must be interrupted by the stop: a StopWakeup).
     std::optional<DiscoveryReport> Next();
 };
 

@@ -32,9 +32,19 @@ void DiscoveryCollector::Push(DiscoveryReport report)
 std::optional<DiscoveryReport> DiscoveryCollector::Next(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_lock);
-    if (!m_arrived.wait_until(lock, deadline, [this] { return !m_reports.empty(); }))
+    if (!m_arrived.wait_until(lock, deadline, [this] { return !m_reports.empty() || m_interrupted; }) ||
+        m_reports.empty())
         return std::nullopt;
     DiscoveryReport report = std::move(m_reports.front());
     m_reports.pop_front();
     return report;
+}
+
+void DiscoveryCollector::Interrupt()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_interrupted = true;
+    }
+    m_arrived.notify_all();
 }

@@ -32,8 +32,11 @@ public:
     void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
     void PostSetResult(int32_t nResult) override;
 
-    // The next report, waiting until deadline at most.
+    // The next report, waiting until deadline at most; nothing at once,
+    // once the reports are read, after Interrupt.
     std::optional<DiscoveryReport> Next(std::chrono::steady_clock::time_point deadline);
+    // Ends the waits of Next for good: the reader was asked to stop. Any thread.
+    void Interrupt();
 
 private:
     void Push(DiscoveryReport report);
@@ -41,4 +44,5 @@ private:
     std::mutex m_lock;
     std::condition_variable m_arrived;
     std::deque<DiscoveryReport> m_reports;
+    bool m_interrupted = false;
 };
