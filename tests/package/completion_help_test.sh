@@ -45,7 +45,7 @@ if ((commands < 4)); then
     exit 1
 fi
 if ((failures)); then
-    echo "$failures option(s) of the help output not completed"
+    echo "$failures command(s) or option(s) of the help output not completed"
     exit 1
 fi
 echo "the completion offers the $commands commands of the help output and all their options"
