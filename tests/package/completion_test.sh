@@ -118,6 +118,13 @@ expect "upgrade --ip 10.0.0.5 --webui" "system.bin webui.BIN firmware"
 expect "discover --export" "cameras.json OLD.JSON system.bin webui.BIN notes.txt firmware"
 expect_typed "upgrade --from c" "cameras.json"
 expect_typed "upgrade --from fi" "firmware"
+# A name with a space or a glob character stays one offer, as it is.
+touch "site list [2].json"
+got=$(offers vistrel-cli upgrade --from si)
+[[ $got == "site list [2].json" ]] || {
+    echo "FAIL: upgrade --from si<TAB> offers '$got', not 'site list [2].json'"
+    failures=$((failures + 1))
+}
 
 if ((failures)); then
     echo "$failures completion case(s) failed"

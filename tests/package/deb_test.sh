@@ -30,7 +30,7 @@ package_file()
 {
     local files=("$out/$1_${version}_"*.deb)
     if ((${#files[@]} != 1)) || [[ ! -f ${files[0]} ]]; then
-        echo "FAIL: no single $1_${version}_*.deb among:" $(cd "$out" && ls) >&2
+        echo "FAIL: no single $1_${version}_*.deb among: $(cd "$out" && ls | tr '\n' ' ')" >&2
         return 1
     fi
     echo "${files[0]}"
