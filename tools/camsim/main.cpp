@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     if (!vistrel::InPrivateNetwork(&why)) {
         std::fprintf(stderr,
                      "vistrel-camsim: refusing to run outside a private network namespace (%s);\n"
-                     "run it through scripts/netns-run\n",
+                     "run it through scripts/netns-run (installed as vistrel-netns-run)\n",
                      why.c_str());
         return 1;
     }

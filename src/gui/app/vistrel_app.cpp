@@ -30,7 +30,8 @@ int RunVistrelApp(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vistrel"));
-    QApplication::setDesktopFileName(QStringLiteral("vistrel"));
+    // Wayland matches the window to its menu entry (and icon) by this name.
+    QApplication::setDesktopFileName(QStringLiteral("org.vistrel.Vistrel"));
     SetLanguage(UserInterfaceLanguage());
     {
         CVistrelDlg window;
