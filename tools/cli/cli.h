@@ -11,6 +11,8 @@
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
 constexpr int CLI_BAD_ARGUMENTS = 2;
+// Stopped by the user (Ctrl-C or SIGTERM) before the work was done.
+constexpr int CLI_STOPPED = 130;
 
 // args: everything after the program name; standard input and the
 // environment are the process's own.
@@ -24,6 +26,7 @@ int RunDiscover(const std::vector<std::string>& args, std::ostream& out, std::os
 int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]
 int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
-// vistrel-cli upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]
+// vistrel-cli upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U
+//                     [--password-stdin | --password P] [--parallel N] [--json]
 //                     (--smart ... | --system FILE | --webui FILE)
 int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
