@@ -3,6 +3,7 @@
 #include "camera_args.h"
 #include "camera_list_file.h"
 #include "cgi/http_text.h"
+#include "support/utf8_text.h"
 
 const char* const UPGRADE_USAGE =
     "usage: vistrel-cli upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
@@ -92,7 +93,7 @@ bool TakeCameras(const Seen& seen, UpgradeOptions& options, int defaultPort, std
     }
     why = DuplicateCamera(options.cameras);
     if (!why.empty())
-        return Bad(err, why);
+        return Bad(err, seen.from ? "--from " + vistrel::PrintableText(seen.fromPath) + ": " + why : why);
     options.single = seen.ips.size() == 1;
     return true;
 }
