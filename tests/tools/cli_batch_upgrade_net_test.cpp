@@ -267,18 +267,41 @@ TEST_F(BatchUpgradeNetTest, ListFromDiscoverAllUpgradedWithJsonLines)
     EXPECT_EQ(summary["cameras"][2]["new_version"].asString(), "9.9.10");
 }
 
+// --version is the key for every camera, whatever the list says.
+TEST_F(BatchUpgradeNetTest, VersionOptionBeatsTheList)
+{
+    auto cameras = WebCameras(2);
+    for (auto& camera : cameras)
+        camera.newVersion = "1.0.1";  // what the server offers for 1.0.0
+    WebSim sim(std::move(cameras), &clock);
+    ASSERT_TRUE(sim.Started());
+    std::vector<DeviceRecord> records = {sim.Camera(1).record, sim.Camera(2).record};
+    PutFieldText(records[0].szVersion, "9.9.9");
+    std::ostringstream list;
+    PrintCameraJson(list, records);
+    const ListFile file(list.str());
+    const Outcome outcome = Upgrade({"--from", file.Path(), "--user", "admin", "--password", "", "--smart",
+                                     "--version", "1.0.0", "--firmware-server", sim.FirmwareBase()},
+                                    clock);
+    EXPECT_EQ(outcome.code, CLI_OK) << outcome.err << outcome.out;
+    EXPECT_EQ(Version(sim, 1), "1.0.1");
+    EXPECT_EQ(Version(sim, 2), "1.0.1");
+}
+
 // The events show how many jobs ran at once: a camera runs from its first
-// event to its last.
+// event to its last. Parameter 0: no --parallel, so the default of 4.
 class BatchParallelTest : public BatchUpgradeNetTest, public testing::WithParamInterface<int> {};
 
 TEST_P(BatchParallelTest, AtMostNJobsRunAtOnce)
 {
+    constexpr size_t kCameras = 5;
     const int parallel = GetParam();
-    WebSim sim(WebCameras(3), &clock);
+    WebSim sim(WebCameras(kCameras), &clock);
     ASSERT_TRUE(sim.Started());
-    const Outcome outcome = Upgrade(ForCameras(3, {"--smart", "--firmware-server", sim.FirmwareBase(), "--json",
-                                                   "--parallel", std::to_string(parallel)}),
-                                    clock);
+    Args more = {"--smart", "--firmware-server", sim.FirmwareBase(), "--json"};
+    if (parallel > 0)
+        more.insert(more.end(), {"--parallel", std::to_string(parallel)});
+    const Outcome outcome = Upgrade(ForCameras(kCameras, more), clock);
     EXPECT_EQ(outcome.code, CLI_OK) << outcome.err;
     std::vector<Json::Value> events = JsonLines(outcome.out);
     ASSERT_FALSE(events.empty());
@@ -290,7 +313,7 @@ TEST_P(BatchParallelTest, AtMostNJobsRunAtOnce)
             spans[camera] = {i, i};
         spans[camera].second = i;
     }
-    ASSERT_EQ(spans.size(), 3u);
+    ASSERT_EQ(spans.size(), kCameras);
     int most = 0;
     for (size_t i = 0; i < events.size(); ++i) {
         int active = 0;
@@ -298,13 +321,13 @@ TEST_P(BatchParallelTest, AtMostNJobsRunAtOnce)
             active += span.first <= i && i <= span.second;
         most = std::max(most, active);
     }
-    EXPECT_EQ(most, parallel) << outcome.out;
+    EXPECT_EQ(most, parallel > 0 ? parallel : 4) << outcome.out;
     // Jobs start in list order.
-    EXPECT_LT(spans[Ip(1) + ":80"].first, spans[Ip(2) + ":80"].first);
-    EXPECT_LT(spans[Ip(2) + ":80"].first, spans[Ip(3) + ":80"].first);
+    for (size_t k = 1; k < kCameras; ++k)
+        EXPECT_LT(spans[Ip(k) + ":80"].first, spans[Ip(k + 1) + ":80"].first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, BatchParallelTest, testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Counts, BatchParallelTest, testing::Values(1, 2, 5, 0));
 
 // Waits (a generous real time at most) until text holds every part.
 bool WaitForParts(const std::function<std::string()>& text, const std::vector<std::string>& parts)
