@@ -382,6 +382,29 @@ TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
     EXPECT_NE(outcome.err.find("stopped"), std::string::npos);
 }
 
+// One camera as before batches existed: Ctrl-C no longer waits for the job's end.
+TEST(BatchStopNetTest, StopEndsASingleUpgradeToo)
+{
+    ScaledClock clock(20);
+    WebSim sim(WebCameras(1), &clock);
+    ASSERT_TRUE(sim.Started());
+    std::atomic<bool> stop{false};
+    SharedText shared;
+    bool sawConnected = false;
+    std::thread stopper([&] {
+        sawConnected = WaitForParts([&] { return shared.Text(); }, {"UPGD_ST_CONNECTED (10)\n"});
+        stop = true;
+    });
+    const Outcome outcome =
+        Upgrade(ForCameras(1, {"--smart", "--firmware-server", sim.FirmwareBase()}), clock, &stop, &shared);
+    stopper.join();
+    ASSERT_TRUE(sawConnected) << outcome.out;
+    EXPECT_EQ(outcome.code, CLI_STOPPED) << outcome.out;
+    EXPECT_NE(Row(outcome.out, 1).find("UPGD_ST_CONNECTED (10): stopped here by the user"), std::string::npos)
+        << outcome.out;
+    EXPECT_TRUE(sim.Camera(1).downloads.empty());
+}
+
 // Bad command lines exit 2 with a message and reach no camera.
 class BatchBadArgumentsTest : public testing::TestWithParam<Args> {};
 
