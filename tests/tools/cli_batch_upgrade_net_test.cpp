@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingCase{"WrongPassword", [](camsim::SimCamera& c) { PutFieldText(c.record.szPassword, "s3cret"); },
                     "CGI_RET_AUTH_FAILED (3): "},
-        FailingCase{"ConnectionsDropped", [](camsim::SimCamera& c) { c.httpMisbehave = camsim::HttpMisbehaviour::Drop; },
+        FailingCase{"ConnectionsDropped",
+                    [](camsim::SimCamera& c) { c.httpMisbehave = camsim::HttpMisbehaviour::Drop; },
                     "CGI_RET_NO_REPLY (8): "},
         FailingCase{"KeepsItsOldVersion",
                     [](camsim::SimCamera& c) { c.newVersion = std::string(FieldText(c.record.szVersion)); },

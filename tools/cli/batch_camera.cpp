@@ -33,7 +33,8 @@ bool ParseCameraAddress(std::string_view text, int defaultPort, BatchCamera& cam
         if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string_view::npos)
             port = std::stoi(std::string(digits));
         if (port < 1 || port > 65535) {
-            why = "--ip takes ADDR or ADDR:PORT with a port from 1 to 65535, not '" + vistrel::PrintableText(text) + "'";
+            why = "--ip takes ADDR or ADDR:PORT with a port from 1 to 65535, not '" + vistrel::PrintableText(text) +
+                  "'";
             return false;
         }
     }

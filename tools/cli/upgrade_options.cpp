@@ -43,10 +43,12 @@ bool TakeValue(const std::string& name, const std::string& value, UpgradeOptions
         seen.from = true;
         seen.fromPath = value;
     } else if (name == "--parallel") {
-        const bool digits = !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
         const int n = digits ? std::stoi(value) : 0;
         if (n < 1 || n > kMaxParallel)
-            return Bad(err, "--parallel needs a number from 1 to " + std::to_string(kMaxParallel) + ", not '" + value + "'");
+            return Bad(err,
+                       "--parallel needs a number from 1 to " + std::to_string(kMaxParallel) + ", not '" + value + "'");
         options.settings.parallel = n;
     } else if (name == "--version") {
         if (value.empty() || !PutConnText(task.szVersion, value))
@@ -75,7 +77,8 @@ bool TakeValue(const std::string& name, const std::string& value, UpgradeOptions
 bool TakeCameras(const Seen& seen, UpgradeOptions& options, int defaultPort, std::ostream& err)
 {
     if (seen.ips.empty() == !seen.from)
-        return Bad(err, seen.from ? "give --ip or --from, not both" : "give --ip ADDR[:PORT] (once or more) or --from FILE");
+        return Bad(err, seen.from ? "give --ip or --from, not both"
+                                  : "give --ip ADDR[:PORT] (once or more) or --from FILE");
     std::string why;
     if (seen.from) {
         // Each entry carries its own port.
