@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Args{"status", "--ip", "127.0.1.1", "--user", "admin", "--password", "", "--port", "70000"},
                     Args{"status", "--ip", "127.0.1.1", "--user", std::string(64, 'u'), "--password", ""},
                     Args{"status", "--ip"}, Args{"status", "--bogus"}, Args{"upgrade", "--smart"},
-                    UpgradeWith({}), UpgradeWith({"--smart"}),
+                    UpgradeWith({}), UpgradeWith({"--smart", "--version", ""}),
                     UpgradeWith({"--smart", "--version", "1", "--system", "f.bin"}),
                     UpgradeWith({"--system", "f.bin", "--version", "1"}),
                     UpgradeWith({"--system", "f.bin", "--force"}),
@@ -219,6 +219,24 @@ TEST_F(CliUpgradeNetTest, SmartUpgradePrintsStatusesAndEndsDone)
     EXPECT_EQ(outcome.code, CLI_OK) << outcome.err;
     EXPECT_NE(outcome.out.find("UPGD_ST_BEGIN (-1)"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("UPGD_ST_SYSFW_REBOOTING (36) "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("UPGD_ST_DONE (38)\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(sim.Camera(1).downloads.size(), 1u);
+    // The summary row: the camera, its version before and after, the result.
+    EXPECT_NE(outcome.out.find("\n127.0.1.1:80  " + version + "  " + camsim::NextVersion(version) +
+                               "  UPGD_ST_DONE (38): "),
+              std::string::npos)
+        << outcome.out;
+}
+
+// Without --version the smart upgrade asks the camera for its version first.
+TEST_F(CliUpgradeNetTest, SmartUpgradeWithoutVersionAsksTheCamera)
+{
+    auto cameras = WebCameras(1);
+    cameras[0].restartMs = 10000;
+    WebSim sim(std::move(cameras), &clock);
+    ASSERT_TRUE(sim.Started());
+    const Outcome outcome = Upgrade(With({"--smart", "--firmware-server", sim.FirmwareBase()}), clock);
+    EXPECT_EQ(outcome.code, CLI_OK) << outcome.err;
     EXPECT_NE(outcome.out.find("UPGD_ST_DONE (38)\n"), std::string::npos) << outcome.out;
     EXPECT_EQ(sim.Camera(1).downloads.size(), 1u);
 }

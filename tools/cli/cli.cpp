@@ -52,12 +52,19 @@ const Command kCommands[] = {
      "      the adapter's first three address numbers with the camera's last one,\n"
      "      the adapter's mask, gateway and DNS servers; checked and confirmed as set\n"},
     {"upgrade", RunUpgrade,
-     "  upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]\n"
-     "          (--smart --version V [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n"
-     "      run one firmware upgrade job and print each status once a second;\n"
-     "      --smart asks the firmware-information server for the latest version\n"
-     "      of V and has the camera download it (--force: even when the camera\n"
-     "      already has it); exit 0 when the camera is back upgraded\n"},
+     "  upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
+     "          [--password-stdin | --password P] [--parallel N] [--json]\n"
+     "          (--smart [--version V] [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n"
+     "      upgrade one camera, several (--ip again; a port in ADDR:PORT beats\n"
+     "      --port, default 80) or every camera of a list that discover --json\n"
+     "      wrote (--from), up to N at once (default 4, at most 64), with the\n"
+     "      same account; print a line per camera and status change (--json: one\n"
+     "      JSON object per line) and a summary; --smart asks the\n"
+     "      firmware-information server for the latest version of V (else of the\n"
+     "      list's version, else of the one the camera reports) and has the\n"
+     "      camera download it (--force: even when the camera already has it);\n"
+     "      exit 0 when every camera is back upgraded, 1 otherwise, 130 when\n"
+     "      stopped by Ctrl-C\n"},
 };
 
 const char* const kPasswordNote =

@@ -27,7 +27,8 @@ int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std
 int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]
 int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
-// vistrel-cli upgrade --ip ADDR [--port N] --user U [--password-stdin | --password P]
+// vistrel-cli upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U
+//                     [--password-stdin | --password P] [--parallel N] [--json]
 //                     (--smart ... | --system FILE | --webui FILE)
 int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 // vistrel-cli set --mac MAC [settings] --user U [...]

@@ -1,0 +1,215 @@
+#include "batch_job.h"
+
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "cgi/cgi_url.h"
+#include "cgi/http_text.h"
+
+namespace {
+
+constexpr int kVersionTimeout = 5;
+// How often the job's thread looks whether the engine has ended, in real time.
+constexpr std::chrono::milliseconds kEnginePoll{20};
+
+CameraConnInfo Connection(const BatchSettings& settings, const BatchCamera& camera)
+{
+    CameraConnInfo conn = settings.account;
+    PutConnText(conn.szHost, camera.host);  // checked when the list was read
+    conn.nPort = camera.port;
+    PutConnText(conn.szMac, camera.mac);  // shown only; a MAC that does not fit stays empty
+    return conn;
+}
+
+}  // namespace
+
+BatchJob::BatchJob(BatchCamera camera, const BatchSettings& settings, ProgressPrinter& printer, IClock& clock,
+                   WakeFlag& ended)
+    : m_camera(std::move(camera)),
+      m_settings(settings),
+      m_printer(printer),
+      m_clock(clock),
+      m_ended(ended),
+      m_engine(settings.serverBase, clock)
+{
+    m_result.camera = m_camera;
+}
+
+BatchJob::~BatchJob()
+{
+    if (m_thread.joinable()) {
+        Stop();
+        Join();
+    }
+}
+
+bool BatchJob::Start()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_result.end = JobEnd::Ended;
+    }
+    Report(UPGD_ST_BEGIN);
+    try {
+        m_thread = std::thread(&BatchJob::Run, this);
+    } catch (const std::system_error&) {
+        std::lock_guard lock(m_lock);
+        m_result.note = "cannot start a thread for this camera";
+        m_result.status = CGI_RET_FAILED;
+        m_bDone = true;
+        return false;
+    }
+    return true;
+}
+
+void BatchJob::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BatchJob::Run()
+{
+    UpgradeTaskInfo task = m_settings.task;
+    std::string version(ConnText(task.szVersion));
+    if (version.empty())
+        version = m_camera.version;
+    if (task.nMode == UPGD_MODE_SMART && version.empty()) {
+        int code = CGI_RET_FAILED;
+        if (!ReadVersion(version, code)) {
+            Report(code);
+            Finish(code);
+            return;
+        }
+    }
+    PutConnText(task.szVersion, version);  // every source was checked to fit
+    m_engine.SetConnInfo(Connection(m_settings, m_camera));
+    m_engine.SetTaskInfo(task);
+    m_engine.nStatus = UPGD_ST_BEGIN;
+    if (!m_settings.force)
+        m_engine.SetConfirm(&BatchJob::Decline, &m_engine);
+    m_engine.SetStatusObserver(&BatchJob::OnStatus, this);
+    m_engine.ClearAbort();
+    if (m_bStopAsked) {
+        Finish(UPGD_ST_BEGIN);
+        return;
+    }
+    if (!m_engine.InitUpgradeThread()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_result.note = "cannot start the upgrade thread for this camera";
+        }
+        Report(CGI_RET_FAILED);
+        Finish(CGI_RET_FAILED);
+        return;
+    }
+    m_bEngineStarted = true;
+    // A stop asked for before the engine started found nothing to abort.
+    while (!m_engine.IsWorkerDone()) {
+        if (m_bStopAsked)
+            m_engine.AbortWork();
+        m_wake.WaitFor(kEnginePoll);
+    }
+    m_engine.ReleaseUpgradeThread();
+    Finish(m_engine.nStatus);
+}
+
+bool BatchJob::ReadVersion(std::string& version, int& code)
+{
+    const std::string url = cgi::CameraCgiUrl(Connection(m_settings, m_camera), "get_status.cgi", false);
+    std::vector<std::string> values;
+    int ret = CGI_RET_UNSET;
+    int length = 0;
+    if (!m_versionReader.GetParams(url.c_str(), kVersionTimeout, {"sys_ver"}, values, ret, length)) {
+        code = ret == CGI_RET_OK || ret == CGI_RET_UNSET ? CGI_RET_FAILED : ret;
+        return false;
+    }
+    const std::string reported(cgi::StripSpace(values.empty() ? std::string() : values[0]));
+    UpgradeTaskInfo probe{};
+    if (reported.empty() || reported == CGI_NOT_FOUND_VALUE || !PutConnText(probe.szVersion, reported)) {
+        std::lock_guard lock(m_lock);
+        m_result.note = "the camera reported no usable version (sys_ver); give --version";
+        code = CGI_RET_NO_PARAMS;
+        return false;
+    }
+    version = reported;
+    std::lock_guard lock(m_lock);
+    m_result.oldVersion = reported;
+    return true;
+}
+
+void BatchJob::Report(int32_t status)
+{
+    std::lock_guard lock(m_lock);
+    if (m_result.end == JobEnd::Stopped || (m_bPrinted && status == m_result.status))
+        return;
+    m_bPrinted = true;
+    m_result.status = status;
+    if (m_bEngineStarted && status != UPGD_ST_BEGIN && m_result.oldVersion.empty())
+        m_result.oldVersion = m_engine.GetSysVer();
+    std::string version;
+    if (status == UPGD_ST_CURRENT_VER)
+        version = m_engine.GetSysVer();
+    else if (status == UPGD_ST_LATEST_VER)
+        version = m_engine.GetLatestVer();
+    // A new phase starts its counter again.
+    m_printer.Status(m_camera, status, 0, version);
+}
+
+void BatchJob::Finish(int32_t status)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_result.end != JobEnd::Stopped)
+            m_result.status = status;
+        if (status == UPGD_ST_DONE || status == UPGD_ST_VERSION_UNCHANGED)
+            m_result.newVersion = m_engine.GetSysVer();
+        m_bDone = true;
+    }
+    m_ended.Raise();
+}
+
+void BatchJob::Tick()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_bEngineStarted || m_bDone || m_result.end == JobEnd::Stopped)
+        return;
+    const int32_t seconds = m_engine.AddProgressTick();
+    if (IsCountedStatus(m_result.status) && seconds % PROGRESS_REPEAT_SECONDS == 0)
+        m_printer.Status(m_camera, m_result.status, seconds, "");
+}
+
+void BatchJob::Stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_bDone && m_result.end == JobEnd::Ended)
+            m_result.end = JobEnd::Stopped;
+    }
+    m_bStopAsked = true;
+    m_versionReader.Sock().Abort();
+    m_engine.AbortWork();
+    m_wake.Raise();
+}
+
+JobResult BatchJob::Result()
+{
+    std::lock_guard lock(m_lock);
+    JobResult result = m_result;
+    if (result.oldVersion.empty())
+        result.oldVersion = m_camera.version;
+    return result;
+}
+
+void BatchJob::OnStatus(int32_t status, void* user)
+{
+    static_cast<BatchJob*>(user)->Report(status);
+}
+
+// Without anyone to ask, an upgrade to the version the camera already has is
+// declined unless --force was given.
+void BatchJob::Decline(void* engine)
+{
+    static_cast<CUpgradeHandle*>(engine)->AnswerConfirmation(false);
+}

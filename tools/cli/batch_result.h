@@ -1,0 +1,29 @@
+// How one camera's job in a batch upgrade ended, for the summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "batch_camera.h"
+#include "cgi/upgrade_types.h"
+
+enum class JobEnd {
+    NotStarted,  // still queued when the batch was stopped
+    Ended,       // the job ran to its end
+    Stopped,     // aborted by a stop request; status is where it stood
+};
+
+struct JobResult {
+    BatchCamera camera;
+    JobEnd end = JobEnd::NotStarted;
+    int32_t status = UPGD_ST_BEGIN;  // the last status reported
+    std::string oldVersion;          // empty when not known
+    std::string newVersion;          // what the camera reported after its restart
+    std::string note;                // replaces the status's usual meaning when set
+};
+
+// Only a camera back with a new version counts.
+inline bool IsUpgraded(const JobResult& result)
+{
+    return result.end != JobEnd::NotStarted && result.status == UPGD_ST_DONE;
+}
