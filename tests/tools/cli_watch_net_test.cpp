@@ -9,7 +9,6 @@
 #include <functional>
 #include <future>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -82,7 +81,22 @@ Json::Value Parsed(const std::string& line)
     return value;
 }
 
-const std::regex kTimeStamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+// "2026-12-12T18:50:50.049+01:00": '9' stands for any digit, '+' for either sign.
+bool IsTimeStamp(const std::string& text)
+{
+    const std::string shape = "9999-99-99T99:99:99.999+99:99";
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[i];
+        const bool fits = shape[i] == '9'   ? (c >= '0' && c <= '9')
+                          : shape[i] == '+' ? (c == '+' || c == '-')
+                                            : c == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
 
 // A run of the command on its own thread, with a stop request of its own.
 class WatchRun {
@@ -175,7 +189,7 @@ TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
     for (const std::string& line : lines) {
         const Json::Value event = Parsed(line);
         EXPECT_EQ(event["event"].asString(), "appeared") << line;
-        EXPECT_TRUE(std::regex_match(event["time"].asString(), kTimeStamp)) << line;
+        EXPECT_TRUE(IsTimeStamp(event["time"].asString())) << line;
         appeared.insert(event["mac"].asString());
     }
     EXPECT_EQ(appeared, (std::set<std::string>{mac1, mac2}));
@@ -240,7 +254,7 @@ TEST_F(CliWatchTest, SecondsEndTheWatchWithTextLines)
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t tab = lines[i].find('\t');
         ASSERT_NE(tab, std::string::npos) << lines[i];
-        EXPECT_TRUE(std::regex_match(lines[i].substr(0, tab), kTimeStamp)) << lines[i];
+        EXPECT_TRUE(IsTimeStamp(lines[i].substr(0, tab))) << lines[i];
         const DeviceRecord& r = camsim::DefaultCamera(i + 1).record;
         EXPECT_EQ(lines[i].substr(tab), "\tappeared\t" + std::string(ModeText(ClassifyFamily(FieldText(r.szVersion)))) +
                                             "\tCamera " + std::to_string(i + 1) + "\t127.0.1." + std::to_string(i + 1) +
