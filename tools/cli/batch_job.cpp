@@ -221,12 +221,6 @@ void BatchJob::MoveTo(const std::string& host, int port)
     m_result.movedFrom = CameraAddress(moved) == m_listedAddress ? std::string() : m_listedAddress;
 }
 
-BatchCamera BatchJob::Camera()
-{
-    std::lock_guard lock(m_lock);
-    return m_camera;
-}
-
 JobResult BatchJob::Result()
 {
     std::lock_guard lock(m_lock);

@@ -48,8 +48,6 @@ public:
     // the engine's next request on, the job talks to it there, and a line says
     // so. Nothing happens unless the engine runs and the address is new.
     void MoveTo(const std::string& host, int port);
-    // The camera's address as the job knows it now.
-    BatchCamera Camera();
     JobResult Result();
 
 private:
