@@ -499,12 +499,22 @@ bool WaitForParts(const std::function<std::string()>& text, const std::vector<st
 }
 
 // A stop while two of four cameras restart: both are aborted where they stood,
-// the queued ones never start, exit 130.
-TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
+// the queued ones never start, exit 130. Parameter: the cameras are DHCP
+// cameras of a list, so discovery runs too and is stopped with the jobs.
+class BatchStopWhileRunningTest : public testing::TestWithParam<bool> {};
+
+TEST_P(BatchStopWhileRunningTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
 {
+    const bool following = GetParam();
     ScaledClock clock(20);  // the 45 s restart wait lasts 2.25 s, long enough to stop in
-    WebSim sim(WebCameras(4), &clock);
+    auto cameras = WebCameras(4);
+    for (auto& camera : cameras)
+        camera.record.byDhcp = following ? 1 : 0;
+    WebSim sim(std::move(cameras), &clock, {}, following ? DISCOVERY_CAMERA_PORT : 0);
     ASSERT_TRUE(sim.Started());
+    const ListFile file(DiscoverList(sim, 4));
+    const Args args = following ? FromList(file, sim, {"--parallel", "2", "--bind", "127.0.0.1"})
+                                : ForCameras(4, {"--smart", "--firmware-server", sim.FirmwareBase(), "--parallel", "2"});
     std::atomic<bool> stop{false};
     SharedText shared;
     bool sawRestarts = false;
@@ -513,9 +523,7 @@ TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
                                    {Ip(1) + ":80: UPGD_ST_SYSFW_REBOOTING", Ip(2) + ":80: UPGD_ST_SYSFW_REBOOTING"});
         stop = true;
     });
-    const Outcome outcome =
-        Upgrade(ForCameras(4, {"--smart", "--firmware-server", sim.FirmwareBase(), "--parallel", "2"}), clock, &stop,
-                &shared);
+    const Outcome outcome = Upgrade(args, clock, &stop, &shared);
     stopper.join();
     ASSERT_TRUE(sawRestarts) << outcome.out;
     EXPECT_EQ(outcome.code, CLI_STOPPED) << outcome.out;
@@ -533,7 +541,14 @@ TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
         EXPECT_EQ(sim.Camera(k).statusRequests, 0u);
     }
     EXPECT_NE(outcome.err.find("stopped"), std::string::npos);
+    EXPECT_EQ(outcome.err.find("follow"), std::string::npos) << outcome.err;
+    EXPECT_EQ(sim.Sim().Counters().searches > 0, following);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, BatchStopWhileRunningTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DhcpCamerasFollowed" : "IpOnly";
+                         });
 
 // One camera as before batches existed: Ctrl-C no longer waits for the job's end.
 TEST(BatchStopNetTest, StopEndsASingleUpgradeToo)
