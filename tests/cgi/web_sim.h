@@ -24,11 +24,13 @@ inline std::vector<camsim::SimCamera> WebCameras(size_t count)
 
 class WebSim {
 public:
+    // discoveryPort 0: discovery answers on a port nobody searches, so only
+    // the web servers are reached.
     WebSim(std::vector<camsim::SimCamera> cameras, IClock* clock = nullptr,
-           camsim::FirmwareServerOptions firmware = {})
+           camsim::FirmwareServerOptions firmware = {}, uint16_t discoveryPort = 0)
     {
         camsim::SimulatorOptions options;
-        options.port = 0;
+        options.port = discoveryPort;
         options.http = true;
         options.clock = clock;
         firmware.enabled = true;

@@ -68,7 +68,7 @@ expect "adapters" "--json"
 expect "status" "--ip --port $account"
 expect "set" "--mac --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --json --force --wait"
 expect "one-key-set" "--mac $account --bind --json --force --wait"
-expect "upgrade" "--ip --from --port $account --parallel --json --smart --version --firmware-server --force --system --webui"
+expect "upgrade" "--ip --from --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
 expect "help" ""
 expect "unknown" ""
 
@@ -84,9 +84,10 @@ expect_typed "status x" ""
 expect "discover --json --seconds 3" "--bind --export --watch"
 expect "status --password-stdin" "--ip --port --user"
 expect "status --password x" "--ip --port --user"
-expect "upgrade --ip 10.0.0.5" "--ip --port $account --parallel --json --smart --version --firmware-server --force --system --webui"
-expect "upgrade --from list.json --webui fw.bin" "--port $account --parallel --json --version --firmware-server --force"
-expect "upgrade --ip 10.0.0.5 : 8080 --smart" "--ip --port $account --parallel --json --version --firmware-server --force"
+expect "upgrade --ip 10.0.0.5" "--ip --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
+expect "upgrade --from list.json --webui fw.bin" "--port $account --parallel --bind --json --version --firmware-server --force"
+expect "upgrade --ip 10.0.0.5 : 8080 --smart" "--ip --port $account --parallel --bind --json --version --firmware-server --force"
+expect "upgrade --from list.json --bind 127.0.0.1" "--port $account --parallel --json --smart --version --firmware-server --force --system --webui"
 
 # Values: nothing where nobody can guess, on|off, addresses of this computer.
 for option in --ip --port --user --password --seconds --wait --parallel --version --firmware-server \
@@ -98,11 +99,13 @@ expect "set --dhcp" "on off"
 expect_typed "set --dhcp o" "on off"
 expect_typed "set --dhcp of" "off"
 if command -v ip >/dev/null 2>&1; then
-    got=$(offers vistrel-cli discover --bind "")
-    [[ $'\n'$got$'\n' == *$'\n127.0.0.1\n'* ]] || {
-        echo "FAIL: discover --bind <TAB> offers $got, not this computer's 127.0.0.1"
-        failures=$((failures + 1))
-    }
+    for command in discover upgrade; do
+        got=$(offers vistrel-cli "$command" --bind "")
+        [[ $'\n'$got$'\n' == *$'\n127.0.0.1\n'* ]] || {
+            echo "FAIL: $command --bind <TAB> offers $got, not this computer's 127.0.0.1"
+            failures=$((failures + 1))
+        }
+    done
 fi
 
 # File names: firmware files and discovery lists by their ending (any case),

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         MultipartCase{"NotMultipart", "application/octet-stream", kPart + "FIRMWARE" + kClosing, false, 0}),
     [](const testing::TestParamInfo<MultipartCase>& info) { return info.param.name; });
 
-TEST(CamsimWebSetting, RestartHttpFaultAndNewVersion)
+TEST(CamsimWebSetting, RestartHttpFaultNewVersionAndNewAddress)
 {
     SimCamera camera = DefaultCamera(1);
     std::string why;
@@ -109,6 +109,12 @@ TEST(CamsimWebSetting, RestartHttpFaultAndNewVersion)
     EXPECT_TRUE(ApplyCameraSetting(camera, "newversion", "9.9.9.9", &why));
     EXPECT_EQ(camera.newVersion, "9.9.9.9");
     EXPECT_FALSE(ApplyCameraSetting(camera, "newversion", std::string(40, '9'), &why));
+    EXPECT_TRUE(ApplyCameraSetting(camera, "newip", "127.0.1.50", &why));
+    EXPECT_EQ(camera.newIp, "127.0.1.50");
+    // The web server must be able to listen there.
+    EXPECT_FALSE(ApplyCameraSetting(camera, "newip", "camera.local", &why));
+    EXPECT_FALSE(ApplyCameraSetting(camera, "newip", "", &why));
+    EXPECT_EQ(camera.newIp, "127.0.1.50");
 }
 
 TEST(CamsimWebSetting, NextVersionRaisesTheLastNumber)

@@ -27,6 +27,7 @@
 #include "camera_output.h"
 #include "cgi/web_sim.h"
 #include "cli.h"
+#include "discovery/find_h264_cam.h"
 #include "support/scaled_clock.h"
 #include "upgrade_command.h"
 
@@ -101,16 +102,22 @@ Args ForCameras(size_t count, Args more)
     return args;
 }
 
-// The summary row of camera k ("" when there is none).
-std::string Row(const std::string& out, size_t k)
+// The summary row of the camera at address ("" when there is none).
+std::string RowAt(const std::string& out, const std::string& address)
 {
     const size_t table = out.rfind("\ncamera ");
     if (table == std::string::npos)
         return "";
-    const size_t at = out.find('\n' + Ip(k) + ":80", table + 1);
+    const size_t at = out.find('\n' + address, table + 1);
     if (at == std::string::npos)
         return "";
     return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// The summary row of camera k at its listed address.
+std::string Row(const std::string& out, size_t k)
+{
+    return RowAt(out, Ip(k) + ":80");
 }
 
 // The row's cells: camera, old version, new version, result.
@@ -289,6 +296,151 @@ TEST_F(BatchUpgradeNetTest, VersionOptionBeatsTheList)
     EXPECT_EQ(Version(sim, 2), "1.0.1");
 }
 
+// A list as discover --json writes it for cameras 1..count of the simulator,
+// as they stand now.
+std::string DiscoverList(WebSim& sim, size_t count)
+{
+    std::vector<DeviceRecord> records;
+    for (size_t k = 1; k <= count; ++k)
+        records.push_back(sim.Camera(k).record);
+    std::ostringstream list;
+    PrintCameraJson(list, records);
+    return list.str();
+}
+
+Args FromList(const ListFile& file, WebSim& sim, Args more = {})
+{
+    Args args = {"--from", file.Path(), "--user", "admin", "--password", "", "--smart", "--firmware-server",
+                 sim.FirmwareBase()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Cameras that come back from their restart under another address. The DHCP
+// camera is found by its MAC and upgraded there; the fixed-address camera is
+// not looked for and ends unreachable, as before; the DHCP camera that stays
+// where it was is left alone.
+TEST_F(BatchUpgradeNetTest, DhcpCameraIsFollowedToItsNewAddressAFixedOneIsNot)
+{
+    auto cameras = WebCameras(3);
+    cameras[0].record.byDhcp = 1;
+    cameras[0].newIp = "127.0.1.51";
+    cameras[1].newIp = "127.0.1.52";
+    cameras[2].record.byDhcp = 1;
+    WebSim sim(std::move(cameras), &clock, {}, DISCOVERY_CAMERA_PORT);
+    ASSERT_TRUE(sim.Started());
+    const std::string v1 = Version(sim, 1);
+    const ListFile file(DiscoverList(sim, 3));
+
+    const Outcome outcome = Upgrade(FromList(file, sim, {"--bind", "127.0.0.1"}), clock);
+    EXPECT_EQ(outcome.code, CLI_FAILED) << outcome.out;
+    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 3 cameras not upgraded\n");
+    EXPECT_NE(outcome.out.find(": 127.0.1.1:80: camera moved: 127.0.1.1:80 -> 127.0.1.51:80\n"), std::string::npos)
+        << outcome.out;
+    // Its next lines carry the address it is reached at.
+    EXPECT_NE(outcome.out.find(": 127.0.1.51:80: UPGD_ST_DONE (38)\n"), std::string::npos) << outcome.out;
+    const std::string mac1 = MacText(sim.Camera(1).record);
+    EXPECT_EQ(Cells(RowAt(outcome.out, "127.0.1.51:80")),
+              (std::vector<std::string>{"127.0.1.51:80 (Camera 1, " + mac1 + ")", v1, camsim::NextVersion(v1),
+                                        "UPGD_ST_DONE (38): upgraded: the camera is back with the new version "
+                                        "(moved from 127.0.1.1:80)"}))
+        << outcome.out;
+    EXPECT_EQ(Version(sim, 1), camsim::NextVersion(v1));
+
+    EXPECT_EQ(outcome.out.find("127.0.1.2:80: camera moved"), std::string::npos) << outcome.out;
+    EXPECT_NE(Row(outcome.out, 2).find("CGI_RET_CONNECT_FAILED (7)"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("127.0.1.3:80: camera moved"), std::string::npos) << outcome.out;
+    EXPECT_NE(Row(outcome.out, 3).find("UPGD_ST_DONE (38)"), std::string::npos) << outcome.out;
+    EXPECT_EQ(Row(outcome.out, 3).find("moved"), std::string::npos) << outcome.out;
+}
+
+// The same move as JSON lines: a "moved" event, later events under the new
+// address, and the summary with where the camera ended and where it was listed.
+TEST_F(BatchUpgradeNetTest, MoveInJsonLines)
+{
+    auto cameras = WebCameras(1);
+    cameras[0].record.byDhcp = 1;
+    cameras[0].newIp = "127.0.1.51";
+    WebSim sim(std::move(cameras), &clock, {}, DISCOVERY_CAMERA_PORT);
+    ASSERT_TRUE(sim.Started());
+    const ListFile file(DiscoverList(sim, 1));
+
+    const Outcome outcome = Upgrade(FromList(file, sim, {"--bind", "127.0.0.1", "--json"}), clock);
+    EXPECT_EQ(outcome.code, CLI_OK) << outcome.err << outcome.out;
+    const std::vector<Json::Value> lines = JsonLines(outcome.out);
+    ASSERT_GE(lines.size(), 3u) << outcome.out;
+    const auto moved = std::find_if(lines.begin(), lines.end(),
+                                    [](const Json::Value& line) { return line["event"].asString() == "moved"; });
+    ASSERT_NE(moved, lines.end()) << outcome.out;
+    EXPECT_EQ((*moved)["camera"].asString(), "127.0.1.1:80");
+    EXPECT_EQ((*moved)["to"].asString(), "127.0.1.51:80");
+    EXPECT_EQ((*moved)["ip"].asString(), "127.0.1.51");
+    EXPECT_EQ((*moved)["port"].asInt(), 80);
+    const Json::Value& last = lines[lines.size() - 2];
+    EXPECT_EQ(last["name"].asString(), "UPGD_ST_DONE");
+    EXPECT_EQ(last["camera"].asString(), "127.0.1.51:80");
+    const Json::Value& row = lines.back()["cameras"][0];
+    EXPECT_EQ(row["camera"].asString(), "127.0.1.51:80") << row;
+    EXPECT_EQ(row["ip"].asString(), "127.0.1.51");
+    EXPECT_EQ(row["moved_from"].asString(), "127.0.1.1:80");
+    EXPECT_TRUE(row["upgraded"].asBool());
+}
+
+// Without a DHCP camera with a MAC nothing can be followed, so no search goes
+// out: a camera that moves is simply not reached.
+struct UnfollowedCase {
+    const char* name;
+    bool fromList;  // else --ip
+};
+
+void PrintTo(const UnfollowedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchUnfollowedTest : public BatchUpgradeNetTest, public testing::WithParamInterface<UnfollowedCase> {};
+
+TEST_P(BatchUnfollowedTest, NoDiscoveryRuns)
+{
+    auto cameras = WebCameras(2);
+    cameras[0].newIp = "127.0.1.51";
+    WebSim sim(std::move(cameras), &clock, {}, DISCOVERY_CAMERA_PORT);
+    ASSERT_TRUE(sim.Started());
+    const ListFile file(DiscoverList(sim, 2));  // both "dhcp": false
+    sim.Change(1, [](camsim::SimCamera& c) { c.record.byDhcp = 1; });
+    const Outcome outcome =
+        Upgrade(GetParam().fromList ? FromList(file, sim)
+                                    : ForCameras(2, {"--smart", "--firmware-server", sim.FirmwareBase()}),
+                clock);
+    EXPECT_EQ(outcome.code, CLI_FAILED) << outcome.out;
+    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 2 cameras not upgraded\n");
+    EXPECT_NE(Row(outcome.out, 1).find("CGI_RET_CONNECT_FAILED (7)"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("moved"), std::string::npos) << outcome.out;
+    EXPECT_EQ(sim.Sim().Counters().searches, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchUnfollowedTest,
+                         testing::Values(UnfollowedCase{"IpOnly", false}, UnfollowedCase{"ListOfFixedCameras", true}),
+                         [](const testing::TestParamInfo<UnfollowedCase>& info) { return info.param.name; });
+
+// Discovery that cannot open its socket costs the following, not the upgrades.
+TEST_F(BatchUpgradeNetTest, SocketThatCannotBeBoundWarnsOnceAndTheBatchRuns)
+{
+    auto cameras = WebCameras(2);
+    for (auto& camera : cameras)
+        camera.record.byDhcp = 1;
+    WebSim sim(std::move(cameras), &clock, {}, DISCOVERY_CAMERA_PORT);
+    ASSERT_TRUE(sim.Started());
+    const ListFile file(DiscoverList(sim, 2));
+    const Outcome outcome = Upgrade(FromList(file, sim, {"--bind", "10.99.99.99"}), clock);
+    EXPECT_EQ(outcome.code, CLI_OK) << outcome.err << outcome.out;
+    EXPECT_EQ(outcome.err,
+              "vistrel-cli upgrade: cannot open the discovery socket on 10.99.99.99: Cannot assign requested address; "
+              "cameras that change their address will not be followed\n");
+    for (size_t k : {1, 2})
+        EXPECT_NE(Row(outcome.out, k).find("UPGD_ST_DONE (38)"), std::string::npos) << outcome.out;
+}
+
 // The events show how many jobs ran at once: a camera runs from its first
 // event to its last. Parameter 0: no --parallel, so the default of 4.
 class BatchParallelTest : public BatchUpgradeNetTest, public testing::WithParamInterface<int> {};
@@ -347,12 +499,22 @@ bool WaitForParts(const std::function<std::string()>& text, const std::vector<st
 }
 
 // A stop while two of four cameras restart: both are aborted where they stood,
-// the queued ones never start, exit 130.
-TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
+// the queued ones never start, exit 130. Parameter: the cameras are DHCP
+// cameras of a list, so discovery runs too and is stopped with the jobs.
+class BatchStopWhileRunningTest : public testing::TestWithParam<bool> {};
+
+TEST_P(BatchStopWhileRunningTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
 {
+    const bool following = GetParam();
     ScaledClock clock(20);  // the 45 s restart wait lasts 2.25 s, long enough to stop in
-    WebSim sim(WebCameras(4), &clock);
+    auto cameras = WebCameras(4);
+    for (auto& camera : cameras)
+        camera.record.byDhcp = following ? 1 : 0;
+    WebSim sim(std::move(cameras), &clock, {}, following ? DISCOVERY_CAMERA_PORT : 0);
     ASSERT_TRUE(sim.Started());
+    const ListFile file(DiscoverList(sim, 4));
+    const Args args = following ? FromList(file, sim, {"--parallel", "2", "--bind", "127.0.0.1"})
+                                : ForCameras(4, {"--smart", "--firmware-server", sim.FirmwareBase(), "--parallel", "2"});
     std::atomic<bool> stop{false};
     SharedText shared;
     bool sawRestarts = false;
@@ -361,9 +523,7 @@ TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
                                    {Ip(1) + ":80: UPGD_ST_SYSFW_REBOOTING", Ip(2) + ":80: UPGD_ST_SYSFW_REBOOTING"});
         stop = true;
     });
-    const Outcome outcome =
-        Upgrade(ForCameras(4, {"--smart", "--firmware-server", sim.FirmwareBase(), "--parallel", "2"}), clock, &stop,
-                &shared);
+    const Outcome outcome = Upgrade(args, clock, &stop, &shared);
     stopper.join();
     ASSERT_TRUE(sawRestarts) << outcome.out;
     EXPECT_EQ(outcome.code, CLI_STOPPED) << outcome.out;
@@ -381,7 +541,14 @@ TEST(BatchStopNetTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
         EXPECT_EQ(sim.Camera(k).statusRequests, 0u);
     }
     EXPECT_NE(outcome.err.find("stopped"), std::string::npos);
+    EXPECT_EQ(outcome.err.find("follow"), std::string::npos) << outcome.err;
+    EXPECT_EQ(sim.Sim().Counters().searches > 0, following);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, BatchStopWhileRunningTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DhcpCamerasFollowed" : "IpOnly";
+                         });
 
 // One camera as before batches existed: Ctrl-C no longer waits for the job's end.
 TEST(BatchStopNetTest, StopEndsASingleUpgradeToo)
@@ -430,7 +597,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Args{"--ip", ":80", "--user", "admin", "--password", "", "--smart"},
                     Args{"--ip", "127.0.1.1", "--ip", "127.0.1.1:80", "--user", "admin", "--password", "", "--smart"},
                     Args{"--ip", "127.0.1.1", "--ip", "127.0.1.2", "--password", "", "--smart"},
-                    Args{"--user", "admin", "--password", "", "--smart"}));
+                    Args{"--user", "admin", "--password", "", "--smart"},
+                    ForCameras(2, {"--smart", "--bind", "camera.local"}), ForCameras(2, {"--smart", "--bind"})));
 
 // --from files that are not a camera list: exit 2, the reason naming the entry.
 struct ListCase {
@@ -481,6 +649,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "entry 2 (127.0.1.2): \"name\" is not a text"},
         ListCase{"VersionTooLong", R"([{"ip": "127.0.1.1", "port": 80, "version": ")" + std::string(32, '1') + "\"}]",
                  "entry 1 (127.0.1.1): \"version\" takes at most 31 bytes"},
+        ListCase{"DhcpNotTrueOrFalse", R"([{"ip": "127.0.1.1", "port": 80, "dhcp": "yes"}])",
+                 "entry 1 (127.0.1.1): \"dhcp\" must be true or false"},
         ListCase{"SameCameraTwice", "[" + kCamera1 + ", " + kCamera1 + "]",
                  "127.0.1.1:80 is given twice (cameras 1 and 2 of the list)"}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });

@@ -1,5 +1,7 @@
 #include "camera_setting.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -74,7 +76,7 @@ bool ParseFlag(std::string_view text, bool* flag)
 std::string_view CameraSettingKeys()
 {
     return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights, apply, "
-           "newversion, restart, http, slow";
+           "newversion, newip, restart, http, slow";
 }
 
 bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_view value, std::string* why)
@@ -129,6 +131,15 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
         if (value.empty() || value.size() >= sizeof r.szVersion || value.find('\0') != std::string_view::npos)
             return Fail(why, "newversion: give 1 to " + std::to_string(sizeof r.szVersion - 1) + " bytes");
         camera.newVersion = std::string(value);
+        return true;
+    }
+    if (key == "newip") {
+        // The web server listens there after the restart, so unlike ip it must be an address.
+        in_addr parsed{};
+        const std::string text(value);
+        if (text.size() >= sizeof r.szIP || inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+            return Fail(why, "newip: \"" + text + "\" is not an IPv4 address such as 127.0.1.50");
+        camera.newIp = text;
         return true;
     }
     if (key == "restart") {

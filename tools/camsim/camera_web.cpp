@@ -125,6 +125,9 @@ bool CameraWeb::EndRestartIfDue(size_t index)
             return false;
         camera.restarting = false;
         PutFieldText(camera.record.szVersion, camera.versionAfterRestart);
+        // Discovery reports the new address from now on, and the web server listens there.
+        if (!camera.newIp.empty())
+            PutFieldText(camera.record.szIP, camera.newIp);
         return true;
     });
 }

@@ -279,7 +279,9 @@ Keys: )" + std::string(CameraSettingKeys()) +
   that do not fit their field are refused.
   Web server keys: newversion (the version after an accepted system
   firmware; default: last number raised by one), restart (milliseconds of
-  silence after an accepted upgrade, default 5000, or never), http (a fault:
+  silence after an accepted upgrade, default 5000, or never), newip (the
+  address the camera answers at after that restart, as a DHCP camera that
+  is given another address; default: its own), http (a fault:
   none, short, no-length, both-lengths, close-early, reset-early,
   stall-early, drop, slow, big), slow (milliseconds a slow reply or a stalled
   one waits, default 3000).

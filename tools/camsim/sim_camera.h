@@ -70,6 +70,9 @@ struct SimCamera {
     // current one with its last number raised by one).
     std::string newVersion;
     uint32_t restartMs = 5000;  // silent time after an accepted upgrade, in clock time
+    // The address the camera comes back at after that restart, as a DHCP
+    // camera may; empty: it keeps its own.
+    std::string newIp;
     HttpMisbehaviour httpMisbehave = HttpMisbehaviour::None;
     uint32_t slowMs = 3000;  // real time
 

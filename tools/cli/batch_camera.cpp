@@ -3,11 +3,18 @@
 #include <map>
 
 #include "cgi/upgrade_types.h"
+#include "discovery/device_record.h"
 #include "support/utf8_text.h"
 
 std::string CameraAddress(const BatchCamera& camera)
 {
     return camera.host + ':' + std::to_string(camera.port);
+}
+
+bool IsFollowed(const BatchCamera& camera)
+{
+    uint8_t mac[6];
+    return camera.dhcp && ParseMacText(camera.mac, mac);
 }
 
 std::string CameraLabel(const BatchCamera& camera)

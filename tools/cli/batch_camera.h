@@ -13,7 +13,12 @@ struct BatchCamera {
     std::string name;     // empty when not known
     std::string mac;      // empty when not known
     std::string version;  // the discovery version (firmware-information key); empty when not known
+    bool dhcp = false;    // the list says the camera takes its address from DHCP
 };
+
+// A DHCP camera with a MAC is looked for by MAC while its job runs: it may come
+// back from its restart under another address.
+bool IsFollowed(const BatchCamera& camera);
 
 // "192.168.1.20:80"
 std::string CameraAddress(const BatchCamera& camera);

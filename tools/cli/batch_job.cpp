@@ -19,6 +19,7 @@ CameraConnInfo Connection(const BatchSettings& settings, const BatchCamera& came
     PutConnText(conn.szHost, camera.host);  // checked when the list was read
     conn.nPort = camera.port;
     PutConnText(conn.szMac, camera.mac);  // shown only; a MAC that does not fit stays empty
+    conn.nDhcp = camera.dhcp ? 1 : 0;
     return conn;
 }
 
@@ -26,12 +27,13 @@ CameraConnInfo Connection(const BatchSettings& settings, const BatchCamera& came
 
 BatchJob::BatchJob(BatchCamera camera, const BatchSettings& settings, ProgressPrinter& printer, IClock& clock,
                    WakeFlag& ended)
-    : m_camera(std::move(camera)),
+    : m_listedAddress(CameraAddress(camera)),
       m_settings(settings),
       m_printer(printer),
       m_clock(clock),
       m_ended(ended),
-      m_engine(settings.serverBase, clock)
+      m_engine(settings.serverBase, clock),
+      m_camera(std::move(camera))
 {
     m_result.camera = m_camera;
 }
@@ -104,7 +106,11 @@ void BatchJob::Run()
         Finish(CGI_RET_FAILED);
         return;
     }
-    m_bEngineStarted = true;
+    {
+        // From here on MoveTo may change the camera's address.
+        std::lock_guard lock(m_lock);
+        m_bEngineStarted = true;
+    }
     // A stop asked for before the engine started found nothing to abort.
     while (!m_engine.IsWorkerDone()) {
         if (m_bStopAsked)
@@ -191,6 +197,28 @@ void BatchJob::Stop()
     m_versionReader.Sock().Abort();
     m_engine.AbortWork();
     m_wake.Raise();
+}
+
+void BatchJob::MoveTo(const std::string& host, int port)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_bEngineStarted || m_bDone || m_result.end == JobEnd::Stopped ||
+        (host == m_camera.host && port == m_camera.port))
+        return;
+    BatchCamera moved = m_camera;
+    moved.host = host;
+    moved.port = port;
+    // An address the engine's field cannot hold whole would be another camera.
+    CameraConnInfo probe{};
+    if (port < 1 || port > 65535 || host.empty() || !PutConnText(probe.szHost, host))
+        return;
+    // The engine copies the whole record under its own lock, and its worker
+    // takes a copy of it under the same lock for every URL it builds.
+    m_engine.SetConnInfo(Connection(m_settings, moved));
+    m_printer.Moved(m_camera, moved);
+    m_camera = moved;
+    m_result.camera = moved;
+    m_result.movedFrom = CameraAddress(moved) == m_listedAddress ? std::string() : m_listedAddress;
 }
 
 JobResult BatchJob::Result()

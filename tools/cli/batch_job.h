@@ -44,6 +44,10 @@ public:
     void Tick();
     // From any thread: the job is aborted; its reported status stays where it stood.
     void Stop();
+    // The camera answers at host:port now (discovery found it there): from
+    // the engine's next request on, the job talks to it there, and a line says
+    // so. Nothing happens unless the engine runs and the address is new.
+    void MoveTo(const std::string& host, int port);
     JobResult Result();
 
 private:
@@ -55,7 +59,7 @@ private:
     static void OnStatus(int32_t status, void* user);
     static void Decline(void* engine);
 
-    const BatchCamera m_camera;
+    const std::string m_listedAddress;
     const BatchSettings& m_settings;
     ProgressPrinter& m_printer;
     IClock& m_clock;
@@ -68,7 +72,9 @@ private:
     std::atomic<bool> m_bEngineStarted{false};
     std::atomic<bool> m_bDone{false};
 
-    std::mutex m_lock;  // the result and the printed state, shared with the engine's worker
+    std::mutex m_lock;  // the result, the camera and the printed state, shared with the engine's worker
+    // Changed by MoveTo once the engine runs; before that only the job's thread reads it.
+    BatchCamera m_camera;
     JobResult m_result;
     bool m_bPrinted = false;
 };

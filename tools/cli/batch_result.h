@@ -14,7 +14,8 @@ enum class JobEnd {
 };
 
 struct JobResult {
-    BatchCamera camera;
+    BatchCamera camera;              // where the camera answered last
+    std::string movedFrom;           // the listed address ("ADDR:PORT") when the camera moved away from it
     JobEnd end = JobEnd::NotStarted;
     int32_t status = UPGD_ST_BEGIN;  // the last status reported
     std::string oldVersion;          // empty when not known

@@ -50,7 +50,9 @@ std::string ResultName(const JobResult& result)
     return std::string(name ? name : "status") + " (" + std::to_string(result.status) + ")";
 }
 
-std::string ResultMeaning(const JobResult& result)
+namespace {
+
+std::string MeaningOfEnd(const JobResult& result)
 {
     if (result.end == JobEnd::NotStarted)
         return "stopped before its turn";
@@ -61,6 +63,16 @@ std::string ResultMeaning(const JobResult& result)
     if (result.end == JobEnd::Stopped && result.status != UPGD_ST_DONE)
         return "stopped here by the user";
     return StatusMeaning(result.status);
+}
+
+}  // namespace
+
+std::string ResultMeaning(const JobResult& result)
+{
+    std::string meaning = MeaningOfEnd(result);
+    if (!result.movedFrom.empty())
+        meaning += " (moved from " + vistrel::PrintableText(result.movedFrom) + ")";
+    return meaning;
 }
 
 void PrintSummaryTable(std::ostream& out, const std::vector<JobResult>& results)
@@ -96,7 +108,8 @@ void PrintSummaryJson(std::ostream& out, const std::vector<JobResult>& results, 
         const char* name = r.end == JobEnd::NotStarted ? nullptr : UpgradeStatusName(r.status);
         text += separator;
         text += "{\"camera\": " + JsonQuoted(CameraAddress(r.camera)) + ", \"ip\": " + JsonQuoted(r.camera.host) +
-                ", \"port\": " + std::to_string(r.camera.port) + ", \"name\": " + JsonQuoted(r.camera.name) +
+                ", \"port\": " + std::to_string(r.camera.port) + ", \"moved_from\": " +
+                (r.movedFrom.empty() ? std::string("null") : JsonQuoted(r.movedFrom)) + ", \"name\": " + JsonQuoted(r.camera.name) +
                 ", \"mac\": " + JsonQuoted(r.camera.mac) + ", \"old_version\": " + JsonQuoted(r.oldVersion) +
                 ", \"new_version\": " + JsonQuoted(r.newVersion) + ", \"upgraded\": " +
                 (IsUpgraded(r) ? "true" : "false") + ", \"started\": " +

@@ -10,7 +10,7 @@
 
 // "UPGD_ST_DONE (38)", or "not started".
 std::string ResultName(const JobResult& result);
-// A short explanation of how the job ended.
+// A short explanation of how the job ended, and where the camera moved from.
 std::string ResultMeaning(const JobResult& result);
 
 void PrintSummaryTable(std::ostream& out, const std::vector<JobResult>& results);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -9,10 +10,21 @@ namespace {
 constexpr std::chrono::milliseconds kLoopPoll{20};
 constexpr uint32_t kTickMs = 1000;
 
+// The camera of a job may have come back from its restart under another
+// address; the window does the same at each tick of its upgrade page.
+void FollowCamera(BatchJob& job, const BatchCamera& listed, CameraFollower& follower)
+{
+    if (!IsFollowed(listed))
+        return;
+    if (const std::optional<CameraPlace> place = follower.Find(listed.mac))
+        job.MoveTo(place->host, place->port);
+}
+
 }  // namespace
 
 BatchOutcome RunBatchUpgrade(const std::vector<BatchCamera>& cameras, const BatchSettings& settings,
-                             ProgressPrinter& printer, const CliInput& input, IClock& clock)
+                             ProgressPrinter& printer, const CliInput& input, IClock& clock,
+                             CameraFollower* follower)
 {
     BatchOutcome outcome;
     outcome.results.resize(cameras.size());
@@ -26,6 +38,9 @@ BatchOutcome RunBatchUpgrade(const std::vector<BatchCamera>& cameras, const Batc
     size_t next = 0;
     uint32_t nextTick = clock.TickCount() + kTickMs;
     for (;;) {
+        // The table is fed here, on this thread only, so lookups need no lock.
+        if (follower)
+            follower->Update();
         if (!outcome.stopped && StopRequested(input) && (!running.empty() || next < cameras.size())) {
             outcome.stopped = true;
             for (size_t i : running)
@@ -56,8 +71,11 @@ BatchOutcome RunBatchUpgrade(const std::vector<BatchCamera>& cameras, const Batc
             break;
         // Late ticks are made up, so the counters follow the clock.
         while (static_cast<int32_t>(clock.TickCount() - nextTick) >= 0) {
-            for (size_t i : running)
+            for (size_t i : running) {
+                if (follower && !outcome.stopped)
+                    FollowCamera(*jobs[i], cameras[i], *follower);
                 jobs[i]->Tick();
+            }
             nextTick += kTickMs;
         }
         jobEnded.WaitFor(kLoopPoll);

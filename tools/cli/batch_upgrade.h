@@ -6,6 +6,7 @@
 
 #include "batch_job.h"
 #include "batch_result.h"
+#include "camera_follower.h"
 #include "cli_input.h"
 
 struct BatchOutcome {
@@ -14,6 +15,8 @@ struct BatchOutcome {
 };
 
 // On a stop request every running job is aborted and joined (within about a
-// second) and no further job starts.
+// second) and no further job starts. With a follower, once a second a job
+// whose camera IsFollowed is moved to where discovery lists the camera's MAC.
 BatchOutcome RunBatchUpgrade(const std::vector<BatchCamera>& cameras, const BatchSettings& settings,
-                             ProgressPrinter& printer, const CliInput& input, IClock& clock);
+                             ProgressPrinter& printer, const CliInput& input, IClock& clock,
+                             CameraFollower* follower = nullptr);

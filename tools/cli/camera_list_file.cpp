@@ -70,6 +70,12 @@ bool TakeEntry(Json::ArrayIndex index, const Json::Value& entry, BatchCamera& ca
     if (!TakeText(entry, "name", camera.name, why, name) || !TakeText(entry, "mac", camera.mac, why, name) ||
         !TakeText(entry, "version", camera.version, why, name))
         return false;
+    const Json::Value& dhcp = entry["dhcp"];
+    if (!dhcp.isNull() && !dhcp.isBool()) {
+        why = name + ": \"dhcp\" must be true or false";
+        return false;
+    }
+    camera.dhcp = dhcp.isBool() && dhcp.asBool();
     // The version becomes the firmware-information key through a fixed field.
     UpgradeTaskInfo probe{};
     if (!camera.version.empty() && !PutConnText(probe.szVersion, camera.version)) {

@@ -53,7 +53,7 @@ const Command kCommands[] = {
      "      the adapter's mask, gateway and DNS servers; checked and confirmed as set\n"},
     {"upgrade", RunUpgrade,
      "  upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
-     "          [--password-stdin | --password P] [--parallel N] [--json]\n"
+     "          [--password-stdin | --password P] [--parallel N] [--bind ADDR] [--json]\n"
      "          (--smart [--version V] [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n"
      "      upgrade one camera, several (--ip again; a port in ADDR:PORT beats\n"
      "      --port, default 80) or every camera of a list that discover --json\n"
@@ -63,6 +63,9 @@ const Command kCommands[] = {
      "      firmware-information server for the latest version of V (else of the\n"
      "      list's version, else of the one the camera reports) and has the\n"
      "      camera download it (--force: even when the camera already has it);\n"
+     "      a camera the list marks as DHCP is looked for by its MAC while its job\n"
+     "      runs (discovery from the --bind address, default as for discover) and\n"
+     "      followed when it comes back from its restart under another address;\n"
      "      exit 0 when every camera is back upgraded, 1 otherwise, 130 when\n"
      "      stopped by Ctrl-C\n"},
 };

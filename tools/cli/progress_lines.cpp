@@ -55,6 +55,25 @@ void ProgressPrinter::Status(const BatchCamera& camera, int32_t status, int32_t 
     Write(line.str());
 }
 
+void ProgressPrinter::Moved(const BatchCamera& from, const BatchCamera& to)
+{
+    std::ostringstream line;
+    if (m_format == ProgressFormat::Json) {
+        line << "{\"event\": \"moved\", \"time\": " << vistrel::JsonQuoted(LocalTime("%Y-%m-%dT%H:%M:%S%z"))
+             << ", \"camera\": " << vistrel::JsonQuoted(CameraAddress(from))
+             << ", \"to\": " << vistrel::JsonQuoted(CameraAddress(to)) << ", \"ip\": " << vistrel::JsonQuoted(to.host)
+             << ", \"port\": " << to.port << "}\n";
+    } else {
+        line << LocalTime("%Y-%m-%d %H:%M:%S: ");
+        // Lines after this one carry the new address.
+        if (m_format == ProgressFormat::Batch)
+            line << vistrel::PrintableText(CameraAddress(from)) << ": ";
+        line << "camera moved: " << vistrel::PrintableText(CameraAddress(from)) << " -> "
+             << vistrel::PrintableText(CameraAddress(to)) << '\n';
+    }
+    Write(line.str());
+}
+
 void ProgressPrinter::Write(const std::string& text)
 {
     std::lock_guard lock(m_lock);

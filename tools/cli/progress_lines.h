@@ -19,6 +19,8 @@ public:
     // version: the camera's current version with UPGD_ST_CURRENT_VER, the
     // latest one with UPGD_ST_LATEST_VER; seconds shows with counted statuses.
     void Status(const BatchCamera& camera, int32_t status, int32_t seconds, const std::string& version);
+    // The camera answers at another address now: "camera moved: OLD -> NEW".
+    void Moved(const BatchCamera& from, const BatchCamera& to);
     // Text of whole lines, written in one piece.
     void Write(const std::string& text);
     ProgressFormat Format() const { return m_format; }

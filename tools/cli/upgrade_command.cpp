@@ -3,12 +3,15 @@
 #include "upgrade_command.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch_summary.h"
 #include "batch_upgrade.h"
+#include "camera_follower.h"
 #include "cli.h"
+#include "default_address.h"
 #include "upgrade_options.h"
 
 int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
@@ -22,7 +25,17 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
                                   : options.single ? ProgressFormat::Single
                                                    : ProgressFormat::Batch;
     ProgressPrinter printer(out, format);
-    const BatchOutcome outcome = RunBatchUpgrade(options.cameras, options.settings, printer, input, clock);
+    // Only DHCP cameras of a discovery list can move; --ip alone runs no discovery.
+    std::optional<CameraFollower> follower;
+    if (std::any_of(options.cameras.begin(), options.cameras.end(), IsFollowed)) {
+        follower.emplace(options.bindIp.empty() ? DefaultBindAddress() : options.bindIp, clock, err);
+        if (!follower->Start())
+            follower.reset();
+    }
+    const BatchOutcome outcome = RunBatchUpgrade(options.cameras, options.settings, printer, input, clock,
+                                                 follower ? &*follower : nullptr);
+    if (follower)
+        follower->Stop();
     if (options.json)
         PrintSummaryJson(out, outcome.results, outcome.stopped);
     else

@@ -1,5 +1,7 @@
 #include "upgrade_options.h"
 
+#include <arpa/inet.h>
+
 #include "camera_args.h"
 #include "camera_list_file.h"
 #include "cgi/http_text.h"
@@ -7,7 +9,7 @@
 
 const char* const UPGRADE_USAGE =
     "usage: vistrel-cli upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
-    "           [--password-stdin | --password P] [--parallel N] [--json]\n"
+    "           [--password-stdin | --password P] [--parallel N] [--bind ADDR] [--json]\n"
     "           (--smart [--version V] [--firmware-server URL] [--force] | --system FILE | --webui FILE)\n";
 
 namespace {
@@ -50,6 +52,12 @@ bool TakeValue(const std::string& name, const std::string& value, UpgradeOptions
             return Bad(err,
                        "--parallel needs a number from 1 to " + std::to_string(kMaxParallel) + ", not '" + value + "'");
         options.settings.parallel = n;
+    } else if (name == "--bind") {
+        in_addr parsed{};
+        if (inet_pton(AF_INET, value.c_str(), &parsed) != 1)
+            return Bad(err, "--bind needs an IPv4 address such as 192.168.1.20, not '" +
+                                vistrel::PrintableText(value) + "'");
+        options.bindIp = value;
     } else if (name == "--version") {
         if (value.empty() || !PutConnText(task.szVersion, value))
             return Bad(err, "--version takes 1 to " + std::to_string(sizeof task.szVersion - 1) + " bytes");
@@ -120,7 +128,7 @@ bool ParseUpgradeOptions(const std::vector<std::string>& args, const CliInput& i
             options.settings.force = true;
         } else if (name == "--json") {
             options.json = true;
-        } else if (name == "--ip" || name == "--from" || name == "--parallel" || name == "--version" ||
+        } else if (name == "--ip" || name == "--from" || name == "--parallel" || name == "--bind" || name == "--version" ||
                    name == "--firmware-server" || name == "--system" || name == "--webui") {
             if (i + 1 >= args.size())
                 return Bad(err, name + " needs a value");

@@ -15,6 +15,7 @@ struct UpgradeOptions {
     BatchSettings settings;
     bool json = false;
     bool single = false;  // exactly one --ip: lines and messages as before batches existed
+    std::string bindIp;   // --bind: where discovery searches from when cameras are followed; empty: the default
 };
 
 extern const char* const UPGRADE_USAGE;

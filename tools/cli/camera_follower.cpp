@@ -1,0 +1,95 @@
+#include "camera_follower.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "discovery/discovery_control.h"
+#include "discovery/discovery_messages.h"
+
+namespace {
+
+const char* const kNotFollowed = "; cameras that change their address will not be followed";
+
+}  // namespace
+
+CameraFollower::CameraFollower(std::string bindIp, IClock& workerClock, std::ostream& err)
+    : m_bindIp(std::move(bindIp)), m_err(err), m_table(m_rows, m_window), m_worker(workerClock)
+{
+}
+
+CameraFollower::~CameraFollower()
+{
+    Stop();
+}
+
+bool CameraFollower::Start()
+{
+    if (m_bindIp.empty()) {
+        m_err << "vistrel-cli upgrade: no network interface with an IPv4 address to search from (use --bind ADDR)"
+              << kNotFollowed << '\n';
+        return false;
+    }
+    const DiscoveryStartResult started = StartDiscovery(m_engine, m_worker, m_bindIp, &m_collector);
+    if (started != DiscoveryStartResult::Started) {
+        StopDiscovery(m_engine, m_worker);
+        m_err << "vistrel-cli upgrade: cannot start the discovery "
+              << (started == DiscoveryStartResult::ListenFailed ? "receive thread" : "worker") << kNotFollowed
+              << '\n';
+        return false;
+    }
+    m_bRunning = true;
+    return true;
+}
+
+void CameraFollower::Update()
+{
+    // Reports already waiting only: the batch's loop must not stall here.
+    while (m_bRunning) {
+        const std::optional<DiscoveryReport> report = m_collector.Next(std::chrono::steady_clock::now());
+        if (!report)
+            return;
+        if (report->kind == ReportKind::SearchReply) {
+            m_table.AddOrUpdateDevice(*report->record);
+        } else if (report->kind == ReportKind::Refresh) {
+            m_table.RefreshTable();
+        } else if (report->kind == ReportKind::WorkerFailure) {
+            const int error = m_engine.LastError();
+            if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
+                GiveUp("cannot open the discovery socket on " + m_bindIp + ": " + std::strerror(error));
+            } else if (!m_bSendWarned) {
+                // The worker tries again at every search; one line says it all.
+                m_bSendWarned = true;
+                m_err << "vistrel-cli upgrade: cannot send the search request from " << m_bindIp << ": "
+                      << std::strerror(error) << "; trying again\n";
+            }
+        }
+    }
+}
+
+std::optional<CameraPlace> CameraFollower::Find(const std::string& mac)
+{
+    DeviceRecord wanted = ClearedRecord();
+    if (!m_bRunning || !ParseMacText(mac, wanted.byMac))
+        return std::nullopt;
+    std::string ip;
+    uint16_t port = 0;
+    // The table is changed on this thread only, so it is never busy here.
+    if (!m_table.FindCameraByMac(MacText(wanted), ip, port))
+        return std::nullopt;
+    return CameraPlace{ip, port};
+}
+
+void CameraFollower::Stop()
+{
+    if (!m_bRunning)
+        return;
+    m_bRunning = false;
+    StopDiscovery(m_engine, m_worker);
+}
+
+void CameraFollower::GiveUp(const std::string& why)
+{
+    m_err << "vistrel-cli upgrade: " << why << kNotFollowed << '\n';
+    m_err.flush();
+    Stop();
+}
