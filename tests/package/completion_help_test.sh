@@ -9,14 +9,12 @@ here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=/dev/null
 source "$1"
 
+# shellcheck source=complete_words.sh
+source "$here/complete_words.sh"
+
 offers()
 {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$(($# - 1))
-    COMP_LINE="$*"
-    COMP_POINT=${#COMP_LINE}
-    COMPREPLY=()
-    _vistrel_cli
+    complete_words "$@"
     printf ' %s ' "${COMPREPLY[@]}"
 }
 

@@ -7,17 +7,14 @@
 set -u
 # shellcheck source=/dev/null
 source "$1"
+# shellcheck source=complete_words.sh
+source "$(dirname "$(readlink -f "$0")")/complete_words.sh"
 failures=0
 
 # Completes the last of the words; prints the offers sorted, one per line.
 offers()
 {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$(($# - 1))
-    COMP_LINE="$*"
-    COMP_POINT=${#COMP_LINE}
-    COMPREPLY=()
-    _vistrel_cli
+    complete_words "$@"
     ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
