@@ -74,6 +74,13 @@ std::string Differences(const std::vector<const Setting*>& changed, const Device
     return text;
 }
 
+std::string MacOf(const SetOptions& options)
+{
+    DeviceRecord record = ClearedRecord();
+    std::memcpy(record.byMac, options.mac, sizeof record.byMac);
+    return MacText(record);
+}
+
 bool SameMac(const DeviceRecord& record, const uint8_t (&mac)[6])
 {
     return std::memcmp(record.byMac, mac, sizeof mac) == 0;
@@ -94,7 +101,12 @@ class ChangeSession {
 public:
     ChangeSession(const std::string& command, const SetOptions& options, const CliInput& input, std::ostream& out,
                   std::ostream& err)
-        : m_command(command), m_options(options), m_input(input), m_out(out), m_err(err)
+        : m_command(command),
+          m_options(options),
+          m_input(input),
+          m_out(out),
+          m_err(err),
+          m_macText(MacOf(options))
     {
     }
 
@@ -123,6 +135,7 @@ private:
     const CliInput& m_input;
     std::ostream& m_out;
     std::ostream& m_err;
+    const std::string m_macText;  // the camera asked for, "02:56:53:00:00:01"
 
     DiscoveryCollector m_collector;
     const StopWakeup m_wakeOnStop{m_input, [this] { m_collector.Interrupt(); }};
@@ -182,11 +195,10 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
     }
     const DiscoveryStartResult started = StartDiscovery(m_engine, m_worker, m_bindIp, &m_collector);
     if (started != DiscoveryStartResult::Started) {
-        return End("failed", "cannot start the discovery threads (too many threads or too little memory?)", CLI_FAILED);
+        return End("failed", "cannot start the discovery threads (too many threads or too little memory?)",
+                   CLI_FAILED);
     }
 
-    DeviceRecord mac = ClearedRecord();
-    std::memcpy(mac.byMac, m_options.mac, sizeof mac.byMac);
     if (!FindCamera(times)) {
         if (m_stopped) {
             return End("stopped", "stopped before the camera was found; nothing was sent", CLI_STOPPED);
@@ -195,7 +207,7 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
             return End("failed", "cannot open the discovery socket on " + m_bindIp + ": " +
                                       std::strerror(m_engine.LastError()), CLI_FAILED);
         }
-        return End("not-found", "no camera with MAC " + MacText(mac) + " answered within " +
+        return End("not-found", "no camera with MAC " + m_macText + " answered within " +
                                      std::to_string(times.findSeconds) + " s; nothing was sent", CLI_FAILED);
     }
     const DeviceRecord& before = *m_report.before;
@@ -205,9 +217,7 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
     DeviceRecord proposed = before;
     std::string why;
     if (!build(before, m_bindIp, proposed, why)) {
-        m_report.result = "refused";
-        m_report.message = why + "; nothing was sent";
-        return Finish(CLI_FAILED);
+        return End("refused", why + "; nothing was sent", CLI_FAILED);
     }
     m_report.proposed = proposed;
 
@@ -220,9 +230,8 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
     // A port past 65535 does not fit the request at all, forced or not.
     if (m_options.port && *m_options.port > 65535) {
         m_report.findings.push_back({SettingProblem::PortOutOfRange, std::to_string(*m_options.port)});
-        m_report.result = "refused";
-        m_report.message = "the HTTP port " + std::to_string(*m_options.port) + " does not fit; nothing was sent";
-        return Finish(CLI_FAILED);
+        return End("refused", "the HTTP port " + std::to_string(*m_options.port) + " does not fit; nothing was sent",
+                   CLI_FAILED);
     }
     if (!m_report.findings.empty()) {
         if (!m_options.force) {
@@ -269,11 +278,11 @@ int ChangeSession::Confirm(const DeviceRecord& proposed)
         if (report->kind == ReportKind::SetResult) {
             answered = true;
             if (report->code == SET_ERR_AUTH || report->code == SET_ERR_RIGHTS) {
-                m_report.result = report->code == SET_ERR_AUTH ? "account-refused" : "rights-missing";
-                m_report.message = report->code == SET_ERR_AUTH
-                                       ? "the camera refused the account or password; nothing changed"
-                                       : "the account lacks the rights to change settings; nothing changed";
-                return Finish(CLI_FAILED);
+                if (report->code == SET_ERR_AUTH)
+                    return End("account-refused", "the camera refused the account or password; nothing changed",
+                               CLI_FAILED);
+                return End("rights-missing", "the account lacks the rights to change settings; nothing changed",
+                           CLI_FAILED);
             }
             if (!accepted) {
                 accepted = true;
@@ -286,33 +295,27 @@ int ChangeSession::Confirm(const DeviceRecord& proposed)
             const bool matches = Differences(changed, *seen, proposed).empty();
             // Before the set result, only a visible change proves the request arrived.
             if (matches && (accepted || !changed.empty())) {
-                m_report.result = "confirmed";
-                m_report.message = "confirmed: " + MacText(*seen) + " answers at " +
-                                   PrintableText(FieldText(seen->szIP)) + " port " +
-                                   std::to_string(seen->nHttpPort) + " with the new settings";
-                return Finish(CLI_OK);
+                return End("confirmed",
+                           "confirmed: " + MacText(*seen) + " answers at " + PrintableText(FieldText(seen->szIP)) +
+                               " port " + std::to_string(seen->nHttpPort) + " with the new settings",
+                           CLI_OK);
             }
         }
     }
 
-    if (m_stopped) {
-        m_report.result = "stopped";
-        m_report.message = std::string("stopped while waiting") +
-                           (accepted ? " after the camera accepted the change" : " for the camera's answer") +
-                           "; the camera may still change";
-        return Finish(CLI_STOPPED);
-    }
-    if (m_workerFailure == DISCOVERY_EVENT_SOCKET_FAILED) {
-        m_report.result = "failed";
-        m_report.message = "the discovery socket failed: " + std::string(std::strerror(m_engine.LastError()));
-        return Finish(CLI_FAILED);
-    }
-    if (m_workerFailure == DISCOVERY_EVENT_SEND_FAILED && !answered && !seen) {
-        m_report.result = "failed";
-        m_report.message = "cannot send the set request from " + m_bindIp + ": " +
-                           std::strerror(m_engine.LastError());
-        return Finish(CLI_FAILED);
-    }
+    if (m_stopped)
+        return End("stopped",
+                   std::string("stopped while waiting") +
+                       (accepted ? " after the camera accepted the change" : " for the camera's answer") +
+                       "; the camera may still change",
+                   CLI_STOPPED);
+    if (m_workerFailure == DISCOVERY_EVENT_SOCKET_FAILED)
+        return End("failed", "the discovery socket failed: " + std::string(std::strerror(m_engine.LastError())),
+                   CLI_FAILED);
+    if (m_workerFailure == DISCOVERY_EVENT_SEND_FAILED && !answered && !seen)
+        return End("failed",
+                   "cannot send the set request from " + m_bindIp + ": " + std::strerror(m_engine.LastError()),
+                   CLI_FAILED);
     const std::string wait = std::to_string(m_options.waitSeconds) + " s";
     m_report.result = accepted ? "unconfirmed" : "no-answer";
     if (seen) {
@@ -331,10 +334,8 @@ int ChangeSession::Finish(int code)
 {
     StopDiscovery(m_engine, m_worker);
     if (m_options.json) {
-        m_out << "{\"command\": " << JsonQuoted(m_command) << ", \"mac\": ";
-        DeviceRecord mac = ClearedRecord();
-        std::memcpy(mac.byMac, m_options.mac, sizeof mac.byMac);
-        m_out << JsonQuoted(MacText(mac)) << ", \"result\": " << JsonQuoted(m_report.result)
+        m_out << "{\"command\": " << JsonQuoted(m_command) << ", \"mac\": " << JsonQuoted(m_macText)
+              << ", \"result\": " << JsonQuoted(m_report.result)
               << ", \"message\": " << JsonQuoted(m_report.message);
         const std::pair<const char*, const std::optional<DeviceRecord>*> records[] = {
             {"before", &m_report.before}, {"sent", &m_report.proposed}, {"after", &m_report.after}};
