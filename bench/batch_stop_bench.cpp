@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long `vistrel-cli upgrade` takes from Ctrl-C (SIGINT) to its exit while
 // eight cameras are upgraded at once, on the real clock inside the private
 // network:

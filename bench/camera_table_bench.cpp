@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One discovery round on a table of 5000 cameras: every camera replies once,
 // then the list is refreshed. Measured on the in-memory list, beside a table
 // that finds each camera by comparing formatted MAC texts over the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Idle cost of `vistrel-cli discover` with no camera answering: how often its
 // threads wake up and how much CPU it takes over a long run, read from /proc.
 // A laptop pays for every wake-up in battery. Figures are printed, never asserted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of decoding one search reply, the work done per camera per search.
 #include <benchmark/benchmark.h>
 

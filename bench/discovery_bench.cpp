@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery figures on this machine, inside the private network:
 //  - idle cost of the engine and worker with no camera answering, beside the
 //    cost of a receive loop that polls every 0.3 ms;

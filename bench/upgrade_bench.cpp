@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upgrade figures on this machine, inside the private network:
 //  - a 32 MiB firmware upload to a simulated camera in 2048-byte pieces, beside
 //    a plain loopback TCP copy of the same file in 64 KiB blocks;

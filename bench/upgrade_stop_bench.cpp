@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the upgrade engine takes to stop (AbortWork then the join) on the
 // real clock, inside the private network:
 //  - while the confirmation question is open and nobody answers it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window under 5000 simulated cameras answering every search (every
 // 2 s): how long the interface thread is busy in each 2-second round (merging
 // replies, refreshing the table, painting the list) and how late a 10 ms timer

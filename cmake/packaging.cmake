@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian packages from the install rules: `cpack -G DEB` in the build folder
 # writes vistrel_VERSION_ARCH.deb (the window, the command-line tool and what
 # a desktop needs to show them) and vistrel-tools_VERSION_ARCH.deb (the camera

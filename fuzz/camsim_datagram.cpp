@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A datagram on the simulated cameras' discovery port: the request parser and
 // the responder behind it. Whatever the simulated cameras send back must decode
 // in the client as the reply it claims to be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A request as the simulated camera's web server receives it: the head through
 // its blank line, then for an upload the multipart body, handled by the same
 // pieces the server runs (request parser, CGI answers, multipart reader,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An upload body as it streams into the simulated camera, in pieces of any
 // size: the multipart reader must account for every byte it is given and call
 // well formed only a body that fits the declared length exactly.

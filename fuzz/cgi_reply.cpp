@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A camera's CGI reply as the client keeps it (head and body, cut at the first
 // zero byte and at the receive buffer): the name=value statements, the verdict
 // on the parameters, and the verdicts on a command and an upload. The socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // URLs as the CGI client splits them, and the account query it builds, read
 // back by the simulated camera's request parser: what the client percent-encodes
 // must decode to the same account on the camera's side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes that arrive on the discovery socket: the decoder and everything the
 // program derives from a decoded camera (field texts, MAC text, "Mode" letter).
 #include <cstddef>

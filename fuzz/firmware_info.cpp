@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware-information document from the server: the normalisation that
 // also accepts bare keys, and the reading of the three members. The documents
 // the simulated server builds must read back to the values it put in.

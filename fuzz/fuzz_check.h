@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every harness may assert about a parser's result besides "no crash":
 // a broken promise aborts, so the fuzzer keeps the input as a finding.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first chunk of an HTTP reply as the CGI client reads its head: header
 // length and Content-Length, and the body that follows the head. Also the
 // simulated camera's reply shapes, read back by the client.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a harness over saved inputs without libFuzzer: every regular file under
 // the folders named on the command line, in name order, once each. The normal
 // build registers one such program per harness, so the seed corpus and every

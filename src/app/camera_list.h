@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the camera table needs of the list that shows it, and of the window
 // that owns both. The main window implements them with its list view; tests,
 // benchmarks and the command-line tool use MemoryCameraList.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's memory of the cameras found: one record per camera, in
 // the order of the list's rows. It merges search replies (a camera is its MAC
 // together with its IP address), ages out cameras that stopped answering,

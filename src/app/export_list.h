@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported camera list: one fixed-width line per camera, "\r\n" line ends,
 // no header and no byte-order mark.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface language: chosen from the user's locale at start-up and
 // switchable for the rest of the run; never stored.
 #pragma once

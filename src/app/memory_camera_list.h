@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A camera list held in memory: for the command-line tool, the benchmarks and
 // the tests, which also read what the table did to it.
 #pragma once

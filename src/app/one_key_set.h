@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules behind the main window's commands: reading an address into
 // numbers, the address One Key Set gives a camera, storing texts into a record
 // for a set request, and the lines of the exported camera list.

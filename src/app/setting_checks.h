@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks a camera's new network settings against the other cameras and this
 // computer before they are sent, so that a slip of the finger cannot take a
 // camera off the network or away from its neighbours.

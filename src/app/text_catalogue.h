@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every user-visible text of the program, looked up by index in the current
 // interface language, and the two message boxes that show them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera CGI command layer: runs one request through its transport and
 // turns the reply into parameter values or a verdict (success, wrong account,
 // failure) with a result code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading camera CGI replies: the name=value statements of a parameter reply
 // and the verdict of a command or upload reply. No sockets involved.
 #pragma once

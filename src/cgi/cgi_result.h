@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result codes of camera and server requests: one integer space shared by the
 // HTTP transport, the CGI layer, the upgrade engine's status and the windows.
 #pragma once

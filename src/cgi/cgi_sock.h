@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera HTTP client: one request per call on a fresh TCP connection, with
 // a time-out, a result code for every outcome, and an abort that another
 // thread can use to cut a running call short.

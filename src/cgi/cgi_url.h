@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The URLs of the upgrade engine's requests: a camera CGI with the account in
 // the query, and the firmware-information document on its server.
 #pragma once

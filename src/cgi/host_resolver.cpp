@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cgi/host_resolver.h"
 
 #include <netdb.h>

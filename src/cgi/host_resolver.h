@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host name lookup for the camera HTTP client, behind an interface so that a
 // lookup that never answers can be staged, and run so that an abort or the
 // request's time-out ends the wait for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules of the camera HTTP client, without sockets: splitting a URL,
 // reading a reply's header, the upload boundary and query escaping.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the firmware-information document: the latest version, the server the
 // camera downloads it from and the file, after a normalisation of our own that
 // also accepts keys written without quotes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade engine: runs one firmware upgrade job against one camera on a
 // worker thread of its own (status read, optional comparison with the
 // firmware-information server, upload or camera download, wait for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cgi/upgrade_types.h"
 
 const char* UpgradeStatusName(int status)

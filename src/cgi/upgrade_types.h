@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records an upgrade window copies into the upgrade engine, the engine's
 // status codes and its per-request task records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One camera as the discovery protocol carries it: the 320-byte device block
 // exactly as on the wire, the extra block of the search reply, and two values
 // the program derives when it decodes a reply.

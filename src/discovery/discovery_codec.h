@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four datagrams of the discovery protocol: building requests and reading
 // whatever arrives on the discovery socket.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping discovery in the one order that is safe: the receive
 // thread before the worker on the way up; the worker, then the socket, then the
 // receive thread on the way down.

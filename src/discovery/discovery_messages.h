@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message numbers shared by the discovery threads and the main window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The owner of discovery (the main window, the command line): what the
 // receive thread and the worker report reaches it with each kind kept apart, so
 // a camera's set result can never pass for a search reply or a worker failure.

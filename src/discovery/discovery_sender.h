@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the discovery worker needs of the engine: a search and a set request.
 // The engine implements it; tests give the worker a recording stand-in.
 #pragma once

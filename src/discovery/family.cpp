@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/device_record.h"
 #include "support/text_number.h"
 

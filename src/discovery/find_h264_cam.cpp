@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "discovery/find_h264_cam.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery engine: owns the UDP socket of the discovery protocol, sends
 // search and set requests to the limited broadcast address, and runs a receive
 // thread that decodes every reply and hands it to the owner's callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery worker: a thread that searches every 2000 ms through the
 // engine, asks the owner to refresh its list every second search, and sends
 // set requests handed to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/discovery_bridge.h"
 
 #include "discovery/discovery_messages.h"

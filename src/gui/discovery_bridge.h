@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carries what discovery's threads report to the interface thread: each report
 // is queued with its own copy and handed over, in arrival order, by a queued Qt
 // invocation; a burst of replies is handed over in one go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One network adapter of this computer as the main window shows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where adapter data comes from: the operating system in the product, fixture
 // tables in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcard/linux_adapter_reader.h"
 
 #include <arpa/inet.h>

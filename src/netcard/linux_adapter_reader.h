@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads this computer's adapters from Linux.
 //
 // Addresses, masks and hardware addresses come from getifaddrs, which answers

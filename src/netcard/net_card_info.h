@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads this computer's network adapters for the adapter panel and One Key Set.
 #pragma once
 

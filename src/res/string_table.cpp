@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line per text, in index order; the comment gives the resource identifier.
 #include "res/string_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface texts in every language the program speaks, UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lock interface and its recursive implementation, embedded by value in
 // objects whose counters are shared with other threads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The millisecond tick count and sleeping, behind an interface so that threads
 // whose behaviour depends on time can run on a scripted clock in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receives up to a batch of waiting datagrams with one system call, keeping for
 // each its bytes, whether it was cut, and the interface it arrived on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delayed-call timer: a thread of its own that, while started, calls an
 // owner's callback about once a second until the callback asks it to stop.
 // The upgrade windows watch the upgrade engine with it.

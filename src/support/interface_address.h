@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which network interface owns a local IPv4 address.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A manual-reset event: once set it lets every waiter through until it is
 // reset. The delayed-call timer runs while its event is set.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread's message queue: any thread posts, the owning thread takes at most
 // one message at a time without waiting.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells whether this process runs inside the project's private test network:
 // programs that answer or send camera traffic for tests refuse to run anywhere else.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clock that runs a settable number of times faster than real time, so that
 // upgrade jobs whose waits last tens of seconds can run in milliseconds in
 // tests, benchmarks and demonstrations. The product uses SystemClock().

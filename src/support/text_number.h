@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trimming and number reading with the C library's lenient rules, as the
 // program applies them to texts from cameras, lists and users.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trace lines for the people who develop and support the program: each line goes
 // to a local trace viewer when one is listening, and nowhere otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Safe handling of text that comes from cameras: it may hold any bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A flag one thread raises to cut another thread's timed sleep short, so a
 // thread with nothing to do can sleep until its next due time and still react
 // at once to a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading camera replies: name=value statements and the verdicts of commands
 // and uploads, as tables of reply texts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP transport and the CGI layer on real sockets against the simulated
 // cameras: main paths, faults of the peer, aborts from another thread and the
 // bytes of an upload.

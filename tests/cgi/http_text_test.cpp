@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // URL splitting, reply header reading, the upload boundary, query escaping and
 // the engine's URLs: pure text rules, each as a table of cases.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware-information document: normalisation of bare keys and reading
 // of the three members, as a table of documents.
 #include <gtest/gtest.h>

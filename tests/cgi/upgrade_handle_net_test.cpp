@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade engine end to end against a simulated camera and firmware server,
 // on a clock 200 times faster than real time shared with the simulator: the
 // status sequence of smart and direct jobs, the confirmation, the failures and

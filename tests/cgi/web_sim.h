@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated cameras with web servers, and a firmware-information server, for
 // the CGI tests inside the private network. Camera K listens on 127.0.1.K:80.
 #pragma once

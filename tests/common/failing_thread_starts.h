@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // While one lives, no new thread of the process can start, as when the system
 // is out of threads or memory: the default stack asked for each new thread is
 // larger than any address space, so thread creation fails with EAGAIN.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trace viewer for tests: listens under a viewer name and hands back the
 // lines it receives. Viewer names belong to the network namespace, so tests
 // using it run inside the private network.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted clock for threads whose behaviour depends on time: their sleeps
 // block until the test moves time forward, so timing is exact and repeatable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of every test program that opens sockets: it runs the tests only
 // inside the private network made by scripts/netns-run.
 #include <gtest/gtest.h>

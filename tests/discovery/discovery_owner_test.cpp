@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine's callback passes on to the owner: a set reply is only ever a
 // set result, whatever code it carries, and only the three results anyone can
 // act on get through.

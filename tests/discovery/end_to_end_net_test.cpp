@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery as the main window runs it: engine and worker against simulated
 // cameras, a set request built from a copy of the camera's reply.
 #include <gtest/gtest.h>

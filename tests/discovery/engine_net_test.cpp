@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine on real sockets, inside the private network: a scripted camera
 // socket on port 8600 answers the engine's requests with whatever a test needs.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads that cannot start are reported as failures the owner can show, and
 // leave the engine and the worker ready for another start.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera table driving the list's Qt model: what the view is told must
 // always agree with the rows, whether rows arrive in a burst, leave, change or
 // vanish before the view has heard of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Template geometry: base units from font metrics and the rounding of each
 // conversion, on injected metrics so no installed font changes the figures.
 #include <QApplication>

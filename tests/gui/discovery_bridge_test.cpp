@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reports from discovery's threads reach the interface thread in the order they
 // were made, each with its own copy, and never after the bridge is gone.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The General page: what it shows of a camera, what it writes back into a
 // record (and what it refuses or keeps), the port arrows, the Open button,
 // keys, language switches and what assistive tools see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IPv4 address field: typed sequences against what the field shows and
 // reads back, setText/text and address round trips, and how assistive tools
 // see it.

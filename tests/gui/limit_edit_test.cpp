@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filtered edit: which typed keys reach the text, for the port field's
 // digits-only configuration, the constructed defaults and the other filter
 // members; pasting from the menu stays unfiltered.

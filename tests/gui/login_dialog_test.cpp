@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login dialog: its presets, what OK, Enter, Cancel, Esc and the close
 // box return, trimming, the byte limits of the two fields, and what
 // assistive tools see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against simulated cameras, inside the private network: the
 // list, the selection, the commands and what reaches the cameras.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Others page: version, MAC and DDNS password of the selected camera, its
 // own copy of the record, the Manual Upgrade button's states and signal, keys,
 // language switches and what assistive tools see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the camera pages and the login dialog in each interface language to
 // PNG files for a look by eye:
 //   QT_QPA_PLATFORM=offscreen pages_gallery OUTPUT_DIR [ZOOM]

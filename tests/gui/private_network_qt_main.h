@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the Qt Test programs that open sockets: they run only inside the
 // private network made by scripts/netns-run.
 #pragma once

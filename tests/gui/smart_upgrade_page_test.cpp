@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Smart Upgrade page without a job: its texts (the two explanations with
 // five leading blanks) in each language, the preset account and password,
 // the button following the selection, and Enter and Esc doing nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin arrows: clicks, held arrows and keys report steps; the arrows are
 // stacked and named for assistive tools.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the Smart Upgrade page in the middle of an upgrade and the manual
 // upgrade dialog during an upload, in each interface language, to PNG files
 // for a look by eye. It drives simulated cameras, so it runs only inside the

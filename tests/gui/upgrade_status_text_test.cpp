@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each upgrade window shows for each engine status, and which statuses
 // end its watch, in the three languages' catalogue.
 #include <QTest>

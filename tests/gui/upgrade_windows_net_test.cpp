@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Smart Upgrade page and the manual upgrade dialog against simulated
 // cameras and a firmware-information server, on a clock 50 times faster than
 // real time: the logs and status lines of whole runs, the endings, a DHCP

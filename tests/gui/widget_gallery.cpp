@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders our widgets in their states to a PNG for a look by eye:
 //   QT_QPA_PLATFORM=offscreen widget_gallery /tmp/gallery.png [zoom]
 // Placed in dialog units from the dialog font, as the windows will place them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hover button's drawing, read back pixel by pixel from rendered images:
 // frame, gradient shades, hover and focus borders, focus rectangle, pressed
 // shift, embossed caption, and the hover state's life.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux reader on real interfaces: a pair of virtual adapters made inside
 // the private network, with addresses, a default route and a hardware address
 // of our own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first-entry rules over fixture adapter tables, and the parsers of the
 // system files the Linux reader uses.
 #include <gtest/gtest.h>

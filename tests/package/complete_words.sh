@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the completion tests: complete_words WORD... fills COMPREPLY as
 # bash does when the cursor stands at the end of the last word.
 complete_words()

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The completion cannot fall behind the command line: every command that
 # `vistrel-cli help` shows is offered, and so is every option the help shows
 # for a command, when that command's options are completed.

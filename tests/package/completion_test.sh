@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of vistrel-cli, called as bash calls it: the commands,
 # each command's options, the values it offers after an option, and that it
 # stops offering what is already on the line.

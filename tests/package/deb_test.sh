@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages from the build tree into a temporary folder and
 # checks them: each holds exactly its files (nothing from tests, benchmarks or
 # fuzzing), the version is the project's, the manual pages are compressed and

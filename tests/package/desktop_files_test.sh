@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The menu entry and the software-centre entry pass their validators without a
 # warning, and the metainfo names the menu entry it belongs to: its id is the
 # entry's file name, which is also how it is launched.

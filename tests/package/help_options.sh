@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints what `vistrel-cli help` shows: one line per command ("discover"),
 # then one line per option it shows in that command's usage or explanation
 # ("discover --bind").

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages render without a warning, and the page of vistrel-cli
 # names every command and option that `vistrel-cli help` shows.
 #

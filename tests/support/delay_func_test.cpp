@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delayed-call timer on a scripted clock: when it ticks, how it stops and
 // pauses, and that the wrap of the 32-bit millisecond count changes nothing.
 #include <gtest/gtest.h>

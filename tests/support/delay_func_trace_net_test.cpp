@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delayed-call timer's trace lines tell how its thread ended: by the
 // callback's request, or by ReleaseTimer. Viewer names live in the network
 // namespace, hence the private network.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trace delivery to viewers. Viewer names live in the network namespace, so
 // these run inside the private network where no real viewer can interfere.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated cameras' default settings and how "key=value" changes them.
 #include <gtest/gtest.h>
 

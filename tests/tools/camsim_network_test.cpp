@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator on a real socket, inside the private network namespace: a
 // client broadcasts to port 8600 as the program does and reads the replies.
 #include <gtest/gtest.h>

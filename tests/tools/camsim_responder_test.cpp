@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Request bytes in, reply datagrams out: the cameras' side of discovery
 // without a socket.
 #include <gtest/gtest.h>

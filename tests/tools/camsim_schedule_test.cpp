@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replies waiting for their send time: order, pacing, and a full socket.
 #include <gtest/gtest.h>
 

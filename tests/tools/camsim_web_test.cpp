@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated web servers without sockets: request heads, the faulty reply
 // shapes, the multipart check, the new camera settings and version raising.
 #include <gtest/gtest.h>

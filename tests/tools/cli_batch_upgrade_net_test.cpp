@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli upgrade with several cameras, run in-process against simulated
 // cameras on a clock faster than real time, and once as a real process that
 // gets Ctrl-C. Cameras K listen on 127.0.1.K:80.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch's events from sequences of replies and refreshes through the real
 // camera table, and how the events are printed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover and adapters, inside the private network (discover
 // against simulated cameras).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli set and one-key-set inside the private network, against
 // simulated cameras: what is sent byte for byte, how the camera's answer and
 // its later replies are reported, and what is refused before anything is sent.

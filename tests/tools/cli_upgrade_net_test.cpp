@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli status and upgrade, run in-process against simulated cameras;
 // the upgrade runs on a clock 200 times faster than real time. Standard input
 // and the environment are handed in: empty unless a test says otherwise.

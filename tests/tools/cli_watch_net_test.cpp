@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover --watch and the stop request, inside the private
 // network against simulated cameras that change while the command runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text that configures one camera, "K:key=value,key=value", as given to
 // --camera or written as one line of a configuration file.
 #pragma once

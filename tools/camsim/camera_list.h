@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated cameras and the lock that guards them. Every piece that serves
 // the cameras (the discovery responder, any per-camera server) reads and
 // changes them only through this list, so a change one makes the others see.

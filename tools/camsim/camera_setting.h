@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing one setting of a simulated camera from its "key=value" text, as
 // given on the command line or in a configuration file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A set of simulated cameras answering on the discovery port, in-process: the
 // program runs one, and tests start and stop their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated cameras' CGI programs answer, without sockets: status,
 // account checks, uploads and the camera download request, and the restart
 // that follows an accepted upgrade.

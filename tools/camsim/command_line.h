@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options: what to simulate and how, read from argv.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cameras' side of the discovery protocol without a socket: one received
 // datagram in, the datagrams the cameras send back out, each with its delay.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware-information server of the simulation: which document it sends
 // for GET firmware/VERSION/cn. No sockets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An HTTP request head as the simulated web servers read it: request line,
 // header lines and the query's decoded parameters. No sockets.
 #pragma once

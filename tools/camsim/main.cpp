@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-camsim: simulated cameras for tests and demonstrations of the
 // discovery protocol, confined to a private network namespace.
 #include <signal.h>

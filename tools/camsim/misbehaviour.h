@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Broken datagrams the simulator can add to its answer to every search, so that
 // tests prove the client survives what faulty or foreign devices send.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads an uploaded multipart body as it streams in and checks it: the part
 // header opens with the declared boundary, the file fills the declared length
 // and the closing line ends the body.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The datagrams a camera sends back: what the client's decoder reads.
 #pragma once
 

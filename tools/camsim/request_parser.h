@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the requests a camera receives on the discovery port. The core codec
 // reads only replies, which is all the client ever receives.
 #pragma once

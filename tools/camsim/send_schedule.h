@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Datagrams waiting for their send time. Jittered replies wait here instead of
 // in a sleeping thread, so one camera's delay never holds up another's reply.
 #pragma once

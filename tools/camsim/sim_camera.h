@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One simulated camera: the record it reports, the credentials and rights it
 // checks on a set request, and what tests want to know about how it was treated.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the simulated cameras answer, as chosen on the command line or by a test.
 #pragma once
 

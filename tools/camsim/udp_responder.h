@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The discovery socket: a thread that feeds received datagrams to the
 // responder and sends its replies when they are due.
 #pragma once

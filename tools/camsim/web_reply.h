@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes a simulated web server sends for an answer, with the faults a
 // camera may show (short replies, odd or missing Content-Length, early close).
 #pragma once

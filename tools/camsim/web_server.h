@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated web servers on real sockets: one listener per camera on its
 // address and HTTP port, and optionally the firmware-information server. A
 // thread accepts connections and each connection is served on its own thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One camera of an upgrade list: where its web server is and what a discovery
 // list said about it.
 #pragma once

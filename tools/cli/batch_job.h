@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One camera's upgrade within a batch: on a thread of its own it reads the
 // camera's version first when a smart upgrade has none, then runs the upgrade
 // engine and waits for it; every status change goes to the printer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How one camera's job in a batch upgrade ended, for the summary.
 #pragma once
 

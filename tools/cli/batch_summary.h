@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table that ends an upgrade run: each camera with its version before and
 // after and how its job ended, as text columns or one JSON object.
 #pragma once

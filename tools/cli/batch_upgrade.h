@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs upgrade jobs for a list of cameras, at most settings.parallel at once
 // and in list order, until every job has ended or the user asks to stop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options that name a camera and its account, shared by the commands that
 // talk to a camera's web server, and where the password comes from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One change of a camera's network settings from the command line: find the
 // camera by MAC, check the new settings, send them, and confirm by searching
 // until the camera answers with them.

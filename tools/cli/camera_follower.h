@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the DHCP cameras of a batch answer now: discovery runs on its own
 // threads while the batch runs, and its replies are merged into a camera table
 // on the batch's thread, so a camera that comes back from its restart under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the camera list that `vistrel-cli discover --json` writes (a JSON array
 // of objects with ip, port, mac, name, version, ...) into upgrade jobs.
 #pragma once

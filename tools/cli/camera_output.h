@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the command-line tool prints cameras: one text line each, or JSON.
 #pragma once
 

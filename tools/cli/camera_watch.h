@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a watch of the LAN reports: a camera (known by its MAC) appeared,
 // changed its address, port, name or version, or left, worked out from the
 // search replies and the camera table's state after each refresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the commands read besides their arguments, standard input, the
 // environment and the stop request, handed in so that tests can run the
 // commands in-process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address discovery binds to when none is given.
 #pragma once
 

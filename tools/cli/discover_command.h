@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover: the pieces the listing and the watch share, and the
 // command with the worker's clock handed in, so tests can make the worker
 // search and refresh faster than every 2 and 4 seconds.

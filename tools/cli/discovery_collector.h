@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collects what the discovery threads report (replies and set results on the
 // receive thread, refresh and failure messages on the worker) for a
 // single-threaded reader.

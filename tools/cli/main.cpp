@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli: the program's operations from a terminal or a script.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints upgrade progress from any thread, one whole line per camera and
 // status, flushed at once: as the single upgrade always did, with the camera's
 // address in front for a batch, or one JSON object per line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli set and one-key-set: the window's Apply and One Key Set for
 // scripts, checked before sending and confirmed afterwards.
 #include "set_command.h"

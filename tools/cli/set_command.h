@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli set and one-key-set, with the adapters One Key Set reads handed
 // in so that tests can give the bound address an adapter of their own.
 #pragma once

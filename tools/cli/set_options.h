@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of vistrel-cli set and one-key-set: which camera, what to
 // change, the account, and how hard to check and confirm.
 #pragma once

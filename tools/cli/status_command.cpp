@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli status: the camera's firmware version from get_status.cgi.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli upgrade: upgrade jobs for one camera or a list of them, a line
 // for every status change, and a summary at the end.
 #include "upgrade_command.h"

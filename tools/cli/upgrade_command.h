@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli upgrade with the clock its waits run on, so tests can run a
 // whole upgrade in a fraction of its real time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of vistrel-cli upgrade: the cameras (--ip ... or --from FILE),
 // the account, the job and how the run is shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover --watch: one line (or JSON object) per camera that
 // appears, changes or leaves, until stopped.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a watch of the LAN prints its events: tab-separated lines like the
 // listing's, or one JSON object per line, each with a local time stamp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-traceview: shows the program's trace lines as they come.
 //
 //   vistrel-traceview [--fallback]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-screenshots DIR: inside a private network with 25 simulated
 // cameras, renders the main window (cameras listed, one selected) and the
 // login dialog, the About box and the settings warning in each interface language to PNG files,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's icon, its version and one line about it, in
 // the language the main window opened in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera list's rows as a Qt table model: the camera table performs its
 // row operations on it, and the list view shows it. Only rows that change are
 // announced, so a reply costs the view nothing unless it adds a camera; rows

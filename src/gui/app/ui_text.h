@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue texts for the windows, by the resource identifier the templates use.
 #pragma once
 

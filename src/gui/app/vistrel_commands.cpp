@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: Find, Apply, One Key Set, Export, the web page
 // and About. The rules they follow live in the core (app/one_key_set.h,
 // app/export_list.h); here they meet the user and the worker.

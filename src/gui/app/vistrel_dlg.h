@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window: the computer's adapters, the cameras found on
 // the LAN, the camera pages and the commands. It owns discovery and the camera
 // table; discovery's threads reach it only through the bridge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window asks of the desktop and the user beyond its own
 // controls: message boxes, the login dialog, the save dialog, the browser and
 // the adapter list. Tests replace them with scripted answers.

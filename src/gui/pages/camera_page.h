@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window asks of each of its tab pages: to write their texts in
 // the current language, and to show the selected camera (or none).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue's texts as Qt strings, for the windows' LoadTexts.
 #pragma once
 

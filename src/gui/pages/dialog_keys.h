@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps Enter and Esc from reaching a page's controls and its window: neither
 // presses a button (the default one included) nor closes a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "General" tab page: shows the selected camera's network settings and
 // writes the edited port, network type and addresses back into a record.
 #pragma once

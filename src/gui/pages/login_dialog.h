@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small modal dialog that asks for the camera's account and password
 // before any operation that changes the camera.
 #pragma once

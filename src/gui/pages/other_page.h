@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Others" tab page: the selected camera's firmware version, MAC address
 // and DDNS password, and the button that starts a manual upgrade.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/pages/utf8_length_validator.h"
 
 namespace vistrel {

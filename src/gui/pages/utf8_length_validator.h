@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a line edit's text within a fixed number of UTF-8 bytes, the size of
 // the record field it is stored in, so nothing typed ever has to be cut.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual upgrade dialog: uploads a web-UI or system firmware file chosen
 // on the computer to one camera, shows the progress in one status line and
 // the outcome in a message box, then closes itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/upgrade/smart_upgrade_page.h"
 
 #include <QFontInfo>

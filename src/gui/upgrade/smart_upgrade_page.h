@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Smart Upgrade" tab page: has the selected camera fetch and install the
 // latest system firmware the firmware-information server knows, and logs
 // what happens once a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the upgrade windows take from outside: how to find a camera again by
 // its MAC address, the firmware-information server, the clock, the message
 // boxes and the name lookup. Tests replace each one.

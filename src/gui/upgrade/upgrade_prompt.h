@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop message boxes for the upgrade windows: the catalogue's caption
 // "Prompt", no owner window, shown on the interface thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/upgrade/upgrade_status_text.h"
 
 #include "cgi/upgrade_types.h"

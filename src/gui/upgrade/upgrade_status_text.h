@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the upgrade windows show for each status of the upgrade engine: the
 // line of the Smart Upgrade page's log or the manual dialog's status line,
 // and whether the window goes on watching.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts dialog-template units to pixels from the dialog font's metrics,
 // the way the dialog framework lays out its templates, so every window keeps
 // its template's proportions at any font size and DPI.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An IPv4 address field that types like the platform's address control: four
 // fields of 0 to 255 between dots, moving on by itself after the third digit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line edit that lets through only the typed characters its owner allows
 // (the port field: the digits); everything else about it is a plain edit.
 #pragma once

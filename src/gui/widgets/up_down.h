@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spin arrows standing beside a field without being attached to it: they only
 // report a step up or down, and the owner changes its field.
 #pragma once

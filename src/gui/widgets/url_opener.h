@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a camera's web page in the desktop's browser. Windows take it as a
 // parameter so tests can see the address instead of starting a browser.
 #pragma once

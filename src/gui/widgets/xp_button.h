@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's push button: a rounded black frame, a pale vertical gradient,
 // an orange inner border under the pointer, a blue one with a dotted focus
 // rectangle under the keyboard focus, a caption that shifts while pressed.
