@@ -284,8 +284,15 @@ Keys: )" + std::string(CameraSettingKeys()) +
   address the camera answers at after that restart, as a DHCP camera that
   is given another address; default: its own), http (a fault:
   none, short, no-length, both-lengths, close-early, reset-early,
-  stall-early, drop, slow, big), slow (milliseconds a slow reply or a stalled
-  one waits, default 3000).
+  stall-early, drop, slow, big; or as real servers send CGI output: pieces
+  (no Content-Length, the body in three pieces with pauses, then the
+  connection closes), chunked (chunked transfer-encoding, one chunk per
+  piece), compact (a status line and Content-Length only; the status holds
+  sys_ver alone, so replies stay well under 164 bytes)), slow (milliseconds
+  a slow reply or a stalled one waits, default 3000), httpstatus (every
+  request answered with this status, 300 to 599, and an error page that
+  holds name=value text; default 0: the CGIs answer), sysver (no: the
+  status leaves sys_ver out; default yes).
   In SETTINGS, write "\," for a comma and "\\" for a backslash.
 
 Example:
