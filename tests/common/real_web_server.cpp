@@ -275,6 +275,11 @@ void RealWebServer::SetStatusMode(StatusMode mode)
     WriteState("status_mode", StatusModeName(mode));
 }
 
+void RealWebServer::SetStatusModeAfterRestart(StatusMode mode)
+{
+    WriteState("next_status_mode", StatusModeName(mode));
+}
+
 bool RealWebServer::PutFile(const std::string& relativePath, const std::string& content)
 {
     const fs::path target = fs::path(m_folder) / "www" / relativePath;

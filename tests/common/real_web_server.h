@@ -56,6 +56,8 @@ public:
     void SetNextVersion(const std::string& version);
     std::string Version() const;
     void SetStatusMode(StatusMode mode);
+    // How the status answers once the camera is back from its next restart.
+    void SetStatusModeAfterRestart(StatusMode mode);
 
     // A file under the document root, e.g. "firmware/1.2.3.4/cn".
     bool PutFile(const std::string& relativePath, const std::string& content);

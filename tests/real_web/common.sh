@@ -33,11 +33,16 @@ auth_failed() {
 }
 
 # After an accepted upgrade the camera restarts: it comes back with the
-# version in next_version, or with its own when there is none.
+# version in next_version, or with its own when there is none, and its status
+# answers as next_status_mode says, when there is one.
 restart() {
     next=$(state_text next_version)
     if [ -n "$next" ]; then
         printf '%s' "$next" > "$state/version"
+    fi
+    after=$(state_text next_status_mode)
+    if [ -n "$after" ]; then
+        printf '%s' "$after" > "$state/status_mode"
     fi
     echo restart >> "$state/restarts"
 }
