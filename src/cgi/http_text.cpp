@@ -40,6 +40,14 @@ int ReadNumber(std::string_view text)
 
 }  // namespace
 
+std::string HostHeaderValue(std::string_view host, int port)
+{
+    std::string value(host);
+    if (port != 80)
+        value += ":" + std::to_string(port);
+    return value;
+}
+
 std::string_view StripSpace(std::string_view text)
 {
     while (!text.empty() && IsSpace(text.front()))

@@ -31,6 +31,9 @@ bool FitsRequestLine(std::string_view path);
 // header lines or parameters, or cut off the ones after it.
 bool IsPlainQueryValue(std::string_view value);
 
+// The Host header's value for a server: "HOST", with ":PORT" unless the port is 80.
+std::string HostHeaderValue(std::string_view host, int port);
+
 // Header length (through the first blank line) and Content-Length of a reply's
 // first chunk. Either stays as the caller set it when the text lacks it. Of the
 // two spellings "Content-Length:" and "Content-length:" the second wins.
