@@ -123,6 +123,9 @@ const StringTable kStringsEnglish = {
     "The subnet mask is not valid:",  // 210
     "The gateway is outside the new subnet:",
     "Send the settings anyway?",
+    "The camera restarted with the same version %s. If the file holds another version, the camera did not take it.",  // 213
+    "The camera's web server answered %s",
+    "The camera's status has no firmware version",
 };
 
 const StringTable kStringsChinese = {
@@ -240,6 +243,9 @@ const StringTable kStringsChinese = {
     "子网掩码无效:",  // 210
     "网关不在新的子网内:",
     "仍要发送这些设置吗?",
+    "摄像机重新启动后仍是同一版本 %s。如果文件中是其他版本，说明摄像机没有接受它。",  // 213
+    "摄像机的网页服务器返回了 %s",
+    "摄像机的状态中没有固件版本",
 };
 
 const StringTable kStringsJapanese = {
@@ -356,4 +362,7 @@ const StringTable kStringsJapanese = {
     "サブネットマスクが正しくありません:",  // 210
     "ゲートウェイが新しいサブネットの外です:",
     "それでもこの設定を送信しますか?",
+    "カメラは同じバージョン %s で再起動しました。ファイルが別のバージョンの場合、カメラはそれを受け入れませんでした。",  // 213
+    "カメラのWebサーバーの応答: %s",
+    "カメラの状態にファームウェアバージョンがありません",
 };

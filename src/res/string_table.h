@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 112;
+constexpr int TEXT_COUNT = 115;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -25,3 +25,8 @@ constexpr int TEXT_ADDRESS_UNUSABLE = 108;
 constexpr int TEXT_MASK_NOT_CONTIGUOUS = 109;
 constexpr int TEXT_GATEWAY_OUTSIDE_SUBNET = 110;
 constexpr int TEXT_SEND_ANYWAY = 111;
+
+// Outcomes of an upgrade; "%s" stands for the version or the server's status.
+constexpr int TEXT_SAME_VERSION = 112;
+constexpr int TEXT_HTTP_STATUS = 113;
+constexpr int TEXT_NO_VERSION = 114;
