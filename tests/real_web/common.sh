@@ -9,12 +9,21 @@ printf '%s %s %s host=%s length=%s\n' "${REQUEST_METHOD:-}" "${SCRIPT_NAME:-}" "
     "${HTTP_HOST:-}" "${CONTENT_LENGTH:-}" >> "$state/requests.log"
 
 # A value of the query; test accounts hold no characters that need decoding.
+# Shell built-ins only: every program started makes each request slower.
 query_value() {
-    printf '&%s' "${QUERY_STRING:-}" | sed -n "s/.*&$1=\([^&]*\).*/\1/p"
+    rest="&${QUERY_STRING:-}&"
+    case "$rest" in
+    *"&$1="*) rest=${rest#*"&$1="}; printf '%s' "${rest%%&*}" ;;
+    esac
 }
 
+# The first line of a state file; empty when there is none.
 state_text() {
-    cat "$state/$1" 2>/dev/null || true
+    line=
+    if [ -f "$state/$1" ]; then
+        IFS= read -r line < "$state/$1" || true
+    fi
+    printf '%s' "$line"
 }
 
 # The camera checks both spellings of the account.
