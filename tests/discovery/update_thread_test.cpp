@@ -43,7 +43,7 @@ public:
         return result;
     }
 
-    int SendSet(const DeviceRecord& record) override
+    int SendSet(const DeviceRecord& record, const SetTarget&) override
     {
         Note("set " + std::string(FieldText(record.szIP)));
         return setResult;

@@ -51,8 +51,9 @@ bool CVistrelDlg::ConfirmSettings(const DeviceRecord& current, const DeviceRecor
     std::vector<std::string> computer;
     for (const AdapterInfo& adapter : m_vecAdapter)
         computer.push_back(adapter.strIP);
+    const AdapterInfo* adapter = SelectedAdapter();
     const std::vector<SettingFinding> findings =
-        CheckCameraSettings(current, proposed, m_table.Devices(), computer);
+        CheckCameraSettings(current, proposed, m_table.Devices(), computer, adapter ? adapter->strIP : std::string());
     if (findings.empty())
         return true;
     return m_services.prompt && m_services.prompt->AskConfirm(SettingWarningMessage(findings));
@@ -109,7 +110,15 @@ void CVistrelDlg::OnOneKeySet()
     case OneKeySetRefusal::None:
         break;
     }
-    const NetConfig config = OneKeySetConfig(*adapter, record);
+    std::vector<std::string> computer;
+    for (const AdapterInfo& a : m_vecAdapter)
+        computer.push_back(a.strIP);
+    const OneKeySetProposal proposal = ProposeOneKeySet(*adapter, record, m_table.Devices(), computer);
+    if (proposal.rule == OneKeySetRule::None) {
+        Prompt(TEXT_ID_BASE + TEXT_SUBNET_FULL, PromptIcon::Warning);
+        return;
+    }
+    const NetConfig& config = proposal.config;
     DeviceRecord trial = record;
     if (ApplyOneKeySet(trial, config, {}, {}) && !ConfirmSettings(record, trial))
         return;
