@@ -22,6 +22,12 @@ const char* const kOneKeySetUsage =
 
 int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
 {
+    return RunSetWith(args, input, out, err, nullptr);
+}
+
+int RunSetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err,
+               IAdapterReader* reader)
+{
     SetOptions options;
     if (!ParseSetOptions("set", args, input, options, err)) {
         err << kSetUsage;
@@ -33,7 +39,7 @@ int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ost
         why = "a setting does not fit its field";
         return false;
     };
-    return RunCameraChange("set", options, build, input, out, err);
+    return RunCameraChange("set", options, build, input, out, err, {}, reader);
 }
 
 int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
