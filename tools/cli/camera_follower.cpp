@@ -88,10 +88,9 @@ std::optional<CameraPlace> CameraFollower::Find(const std::string& mac, const st
         if (entry.bSeen)
             answering.emplace(vistrel::Trimmed(FieldText(entry.szIP)));
     }
-    if (answering.size() > 1) {
-        MarkShared(macText, answering);
+    // Two devices, or a camera that moved a moment ago: wait and see.
+    if (answering.size() > 1)
         return std::nullopt;
-    }
     // Still listed at the old address: it may yet answer there, and moving
     // now could reach another device that took the address meanwhile.
     if (rows.size() != 1 || vistrel::Trimmed(FieldText(rows[0]->szIP)) == vistrel::Trimmed(oldHost))
@@ -106,10 +105,15 @@ void CameraFollower::NoteSharedMacs()
         if (entry.bSeen)
             answering[MacText(entry)].emplace(vistrel::Trimmed(FieldText(entry.szIP)));
     }
+    std::set<std::string> twoAddresses;
     for (const auto& [mac, addresses] : answering) {
-        if (addresses.size() > 1)
+        if (addresses.size() < 2)
+            continue;
+        twoAddresses.insert(mac);
+        if (m_twoAddressesLastPeriod.count(mac) != 0)
             MarkShared(mac, addresses);
     }
+    m_twoAddressesLastPeriod = std::move(twoAddresses);
 }
 
 void CameraFollower::MarkShared(const std::string& mac, const std::set<std::string>& addresses)

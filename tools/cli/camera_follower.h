@@ -48,7 +48,8 @@ public:
 
 private:
     void GiveUp(const std::string& why);
-    // Notes every MAC that answered from two addresses since the last refresh.
+    // Notes every MAC that answered from two addresses in each of the last
+    // two refresh periods: a camera that moved did so only in one.
     void NoteSharedMacs();
     void MarkShared(const std::string& mac, const std::set<std::string>& addresses);
 
@@ -64,4 +65,5 @@ private:
     bool m_bRunning = false;
     bool m_bSendWarned = false;
     std::set<std::string> m_sharedMacs;  // MAC texts, never followed
+    std::set<std::string> m_twoAddressesLastPeriod;
 };
