@@ -130,11 +130,13 @@ void CVistrelDlg::OnOneKeySet()
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;
+    // The camera answers from the address it has now, not the proposed one.
+    const SetTarget target{std::string(FieldText(record.szIP)), false};
     if (!ApplyOneKeySet(record, config, login.account.toStdString(), login.password.toStdString())) {
         Prompt(TEXT_LOGIN_TOO_LONG, PromptIcon::Warning);
         return;
     }
-    m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record));
+    m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record), target);
 }
 
 void CVistrelDlg::OnExport()
