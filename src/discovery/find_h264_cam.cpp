@@ -223,12 +223,12 @@ void CFindH264Cam::ResetBeforeClose()
     m_pNotifyUser = nullptr;
 }
 
-int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size)
+int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size, const sockaddr_in& to)
 {
     size_t sent = 0;
     while (sent < size) {
         const ssize_t n = sendto(m_sock, data + sent, size - sent, MSG_NOSIGNAL,
-                                 reinterpret_cast<const sockaddr*>(&m_addrDest), sizeof m_addrDest);
+                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -243,13 +243,54 @@ int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size)
 int CFindH264Cam::SendSearch()
 {
     const auto request = EncodeSearchRequest();
-    return SendDatagram(request.data(), request.size());
+    return SendDatagram(request.data(), request.size(), m_addrDest);
 }
 
-int CFindH264Cam::SendSet(const DeviceRecord& record)
+int CFindH264Cam::SendSet(const DeviceRecord& record, const SetTarget& target)
 {
+    SentSet sentTo{};
+    std::memcpy(sentTo.mac, record.byMac, sizeof sentTo.mac);
+    sentTo.anyAddress = target.currentIp.empty();
+    const std::string newIp(FieldText(record.szIP));
+    if (inet_pton(AF_INET, newIp.c_str(), &sentTo.newAddress) != 1)
+        sentTo.newAddress = in_addr{};
+    if (!sentTo.anyAddress && inet_pton(AF_INET, target.currentIp.c_str(), &sentTo.address) != 1) {
+        m_nLastError = EINVAL;
+        return 0;
+    }
+    sockaddr_in to = m_addrDest;
+    if (target.unicast) {
+        if (sentTo.anyAddress) {
+            m_nLastError = EINVAL;
+            return 0;
+        }
+        to.sin_addr = sentTo.address;
+    }
+    {
+        // Known before the request leaves, so that no answer comes too early.
+        constexpr size_t kKeptTargets = 16;
+        std::lock_guard lock(m_setLock);
+        if (m_sentSets.size() >= kKeptTargets)
+            m_sentSets.erase(m_sentSets.begin());
+        m_sentSets.push_back(sentTo);
+    }
     const auto request = EncodeSetRequest(record);
-    return SendDatagram(request.data(), request.size());
+    return SendDatagram(request.data(), request.size(), to);
+}
+
+bool CFindH264Cam::FromSetTarget(const DeviceRecord& block, const sockaddr_in& from)
+{
+    static constexpr uint8_t kNoMac[6] = {};
+    const bool carriesMac = std::memcmp(block.byMac, kNoMac, sizeof kNoMac) != 0;
+    std::lock_guard lock(m_setLock);
+    for (const SentSet& sent : m_sentSets) {
+        if (carriesMac && std::memcmp(block.byMac, sent.mac, sizeof sent.mac) != 0)
+            continue;
+        if (sent.anyAddress || sent.address.s_addr == from.sin_addr.s_addr ||
+            (sent.newAddress.s_addr != 0 && sent.newAddress.s_addr == from.sin_addr.s_addr))
+            return true;
+    }
+    return false;
 }
 
 int CFindH264Cam::Search()
@@ -383,13 +424,14 @@ int CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filter
                 continue;
             if (filterInterface && m_nIfIndex != 0 && batch.ArrivalInterface(i) != m_nIfIndex)
                 continue;
-            HandleDatagram(batch.Data(i), batch.Length(i), notify, user);
+            HandleDatagram(batch.Data(i), batch.Length(i), batch.Sender(i), notify, user);
         }
     }
     return taken;
 }
 
-void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user)
+void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from,
+                                  DiscoveryNotify notify, void* user)
 {
     const DecodedReply reply = DecodeReply(data, count);
     switch (reply.kind) {
@@ -401,6 +443,15 @@ void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNo
             notify(reply.kind, DISCOVERY_EVENT_SEARCH_REPLY, &reply.record, user);
         break;
     case ReplyKind::SetReply:
+        // Any host can send a set reply; only the camera asked may decide
+        // what became of the request.
+        if (!FromSetTarget(reply.record, from)) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            TraceMsg("\n set reply %d from %s for %s ignored: not the camera asked", reply.nResult, text,
+                     MacText(reply.record).c_str());
+            break;
+        }
         if (notify)
             notify(reply.kind, reply.nResult, &reply.record, user);
         break;

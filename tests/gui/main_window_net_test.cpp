@@ -372,9 +372,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(FieldText(Camera(0).record.szIP)), ip);
     }
 
-    // One Key Set's address may belong to a camera already in the computer's
-    // network: the warning comes before its own question.
-    void oneKeySetWarnsWhenTheProposedAddressIsTaken()
+    // The usual address may belong to a camera already in the computer's
+    // network: One Key Set proposes the next free one instead of a clash.
+    void oneKeySetSkipsAnAddressAnotherCameraHas()
     {
         camsim::SimCamera moving = camsim::DefaultCamera(1);
         PutFieldText(moving.record.szIP, "127.0.1.20");
@@ -387,13 +387,14 @@ private slots:
             if (window->Table().Devices()[size_t(row)].byMac[5] == 1)
                 ClickRow(row);
         }
-        script.prompt->confirm = false;
         window->OnOneKeySet();
         QCOMPARE(script.prompt->asked.size(), size_t{1});
-        QCOMPARE(script.prompt->asked[0], std::string(text(TEXT_ADDRESS_USED_BY_CAMERA)) + " 02:56:53:00:00:02\n\n" +
-                                              std::string(text(TEXT_SEND_ANYWAY)));
-        QCOMPARE(script.loginsAsked, 0);
-        ExpectNoSetRequest();
+        QCOMPARE(script.prompt->asked[0], std::string(text(152 - TEXT_ID_BASE)));
+        QCOMPARE(PageField(135)->text(), QStringLiteral("127.0.0.21"));
+        QTRY_COMPARE_WITH_TIMEOUT(Camera(0).setsAccepted, uint64_t{1}, 5000);
+        QCOMPARE(FieldText(Camera(0).record.szIP), std::string_view("127.0.0.21"));
+        QCOMPARE(FieldText(Camera(1).record.szIP), std::string_view("127.0.0.20"));
+        QCOMPARE(Camera(1).setsAccepted, uint64_t{0});
     }
 
     void oneKeySetSendsTheComputersNetwork_data()

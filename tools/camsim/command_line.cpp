@@ -172,6 +172,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
                 return false;
             if (!ParseMisbehaviour(text, &options.simulator.misbehave, &reason))
                 return Fail(why, "--misbehave: " + reason);
+        } else if (name == "--foreign-set-reply") {
+            // Another host answering set requests, for the client's checks.
+            if (!reader.Value(&text, why))
+                return false;
+            in_addr parsed{};
+            if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+                return Fail(why, "--foreign-set-reply: \"" + text + "\" is not an IPv4 address such as 127.0.0.99");
+            options.simulator.foreignSetReplier = text;
         } else if (name == "--seconds") {
             if (!reader.Number(1000000, &number, why))
                 return false;
@@ -254,6 +262,9 @@ answers.
   --burst             send every reply at once, in batches, without pacing
   --misbehave LIST    also answer every search with broken datagrams:
                       wrong-magic, short, oversize, random, empty, or all
+  --foreign-set-reply ADDR
+                      another host at ADDR (an address of this computer)
+                      answers every set request first, with 0x8001
   --seconds N         exit after N seconds (default: run until SIGINT/SIGTERM)
   --port P            listen port (default 8600; 0 lets the system choose)
   --seed N            seed for jitter and random datagrams (default: random)
