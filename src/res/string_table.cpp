@@ -123,6 +123,12 @@ const StringTable kStringsEnglish = {
     "The subnet mask is not valid:",  // 210
     "The gateway is outside the new subnet:",
     "Send the settings anyway?",
+    // Manual Upgrade after the login, when the camera has left the list;
+    // followed by a blank and the camera's MAC and address.
+    "The camera is no longer in the list, so the upgrade was not started:",  // 213
+    // Conflicts in the camera list; followed by a blank and the other party.
+    "The same MAC address also answers at:",
+    "Conflict on the network",  // 215
 };
 
 const StringTable kStringsChinese = {
@@ -240,6 +246,9 @@ const StringTable kStringsChinese = {
     "子网掩码无效:",  // 210
     "网关不在新的子网内:",
     "仍要发送这些设置吗?",
+    "该摄像机已不在列表中，未开始升级:",  // 213
+    "相同的MAC地址也在以下地址应答:",
+    "网络冲突",  // 215
 };
 
 const StringTable kStringsJapanese = {
@@ -356,4 +365,7 @@ const StringTable kStringsJapanese = {
     "サブネットマスクが正しくありません:",  // 210
     "ゲートウェイが新しいサブネットの外です:",
     "それでもこの設定を送信しますか?",
+    "カメラが一覧にないため、アップグレードを開始しませんでした:",  // 213
+    "同じMACアドレスが次のアドレスでも応答しています:",
+    "ネットワーク上の競合",  // 215
 };
