@@ -185,10 +185,12 @@ private:
     }
 
     // Replies as the receive thread hands them over.
-    void FeedReply(uint8_t macLast, const char* ip)
+    void FeedReply(uint8_t macLast, const char* ip, const char* name = nullptr)
     {
         auto record = std::make_unique<DeviceRecord>(camsim::DefaultCamera(macLast).record);
         PutFieldText(record->szIP, ip);
+        if (name)
+            PutFieldText(record->szName, name);
         record->bSeen = 1;
         window->Bridge().PostSearchReply(std::move(record));
     }
@@ -769,10 +771,10 @@ private slots:
         // The adapter's address is not this computer's: no search goes out,
         // the window sees only the replies fed to it.
         OpenWindow({LoopbackAdapter("192.0.2.10")});
-        auto feedAll = [&](int count) {
+        auto feedAll = [&](int count, const char* name = nullptr) {
             for (int i = 0; i < count; ++i) {
                 const QStringList parts = cameras[i].split(QLatin1Char('@'));
-                FeedReply(uint8_t(parts[0].toInt()), parts[1].toUtf8().constData());
+                FeedReply(uint8_t(parts[0].toInt()), parts[1].toUtf8().constData(), name);
             }
         };
         feedAll(int(cameras.size()));
@@ -801,6 +803,18 @@ private slots:
                      Qt::convertFromPlainText(QString::fromUtf8(text(TEXT_CONFLICT)) + "\n" + marks[row],
                                               Qt::WhiteSpaceNormal));
             QVERIFY(nameEdit->y() >= conflictLine->geometry().bottom());
+        }
+
+        // Every camera renamed: the refresh rewrites every row, the marks stay.
+        feedAll(int(cameras.size()), "Renamed");
+        window->Bridge().PostOwnerMessage(WM_REFRESH_LIST, 0);
+        QTRY_COMPARE(model->index(0, 1).data().toString(), QStringLiteral("Renamed"));
+        // A rewritten last row reaches the view a moment later.
+        QTRY_COMPARE(model->rowCount(), int(cameras.size()));
+        for (int row = 0; row < cameras.size(); ++row) {
+            QCOMPARE(model->index(row, 1).data().toString(), QStringLiteral("Renamed"));
+            QCOMPARE(mark(row), marks[row]);
+            QCOMPARE(!model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull(), !marks[row].isEmpty());
         }
 
         // Only the first camera answers through two refreshes: the others
