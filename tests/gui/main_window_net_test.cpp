@@ -20,6 +20,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -828,6 +829,35 @@ private slots:
         QCOMPARE(mark(0), atComputer ? QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_COMPUTER)) + " 192.0.2.10"
                                      : QString());
         QCOMPARE(conflictLine->isVisibleTo(window->GeneralPage()), false);
+    }
+
+    void upgradeWindowsFollowAMacOnlyOneDeviceAnswersWith_data()
+    {
+        QTest::addColumn<QStringList>("cameras");  // "MAC's last byte@address", as fed
+        QTest::addColumn<QString>("followed");     // where MAC ...:01 is looked up, empty: nowhere
+        QTest::newRow("one address") << QStringList{"2@127.0.1.2", "1@127.0.1.7"} << QStringLiteral("127.0.1.7");
+        QTest::newRow("not listed") << QStringList{"2@127.0.1.2"} << QString();
+        QTest::newRow("two devices share it")
+            << QStringList{"1@127.0.1.1", "2@127.0.1.2", "1@127.0.1.7"} << QString();
+    }
+
+    // The upgrade windows follow a camera by its MAC; while two devices
+    // answer with it, neither is the camera to follow.
+    void upgradeWindowsFollowAMacOnlyOneDeviceAnswersWith()
+    {
+        QFETCH(QStringList, cameras);
+        QFETCH(QString, followed);
+        OpenWindow({LoopbackAdapter("192.0.2.10")});
+        for (const QString& camera : cameras) {
+            const QStringList parts = camera.split(QLatin1Char('@'));
+            FeedReply(uint8_t(parts[0].toInt()), parts[1].toUtf8().constData());
+        }
+        WaitForRows(size_t(cameras.size()));
+        const uint8_t mac[6] = {0x02, 0x56, 0x53, 0x00, 0x00, 0x01};
+        const std::optional<DeviceRecord> found = window->FindDeviceByMac(mac);
+        QCOMPARE(found.has_value(), !followed.isEmpty());
+        if (found)
+            QCOMPARE(QString::fromUtf8(FieldText(found->szIP)), followed);
     }
 
     void withoutAdapterTheWindowSaysSoAndStaysUsable()

@@ -310,11 +310,15 @@ void CVistrelDlg::UpdateConflicts()
 
 std::optional<DeviceRecord> CVistrelDlg::FindDeviceByMac(const uint8_t mac[6]) const
 {
+    std::optional<DeviceRecord> found;
     for (const DeviceRecord& device : m_table.Devices()) {
-        if (std::memcmp(device.byMac, mac, sizeof device.byMac) == 0)
-            return device;
+        if (std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = device;
     }
-    return std::nullopt;
+    return found;
 }
 
 void CVistrelDlg::UpdateCountLabel(int count)

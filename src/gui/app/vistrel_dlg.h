@@ -65,14 +65,17 @@ public:
     // Where discovery's threads report; tests and the screenshots feed replies here.
     DiscoveryBridge& Bridge() { return m_bridge; }
 
+    // The listed camera with that MAC address, which the upgrade windows
+    // follow to its new address. None while two devices answer with that MAC:
+    // a job must not move to the other one.
+    std::optional<DeviceRecord> FindDeviceByMac(const uint8_t mac[6]) const;
+
     void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The listed camera with that MAC address, for the upgrade windows.
-    std::optional<DeviceRecord> FindDeviceByMac(const uint8_t mac[6]) const;
     // ICameraTableOwner
     void ShowDevice(const DeviceRecord* record) override;
     void UpdateCountLabel(int count) override;

@@ -21,8 +21,8 @@
 #include "gui/widgets/limit_edit.h"
 #include "gui/widgets/up_down.h"
 #include "gui/widgets/xp_button.h"
-#include "support/text_number.h"
 #include "res/string_table.h"
+#include "support/text_number.h"
 #include "support/utf8_text.h"
 
 using vistrel::CatalogueText;
