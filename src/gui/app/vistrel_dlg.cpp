@@ -23,6 +23,7 @@
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
 #include "gui/app/about_dlg.h"
+#include "gui/app/listed_conflicts.h"
 #include "gui/app/ui_text.h"
 #include "gui/pages/general_page.h"
 #include "gui/pages/other_page.h"
@@ -301,7 +302,7 @@ void CVistrelDlg::ShowDevice(const DeviceRecord* record)
 void CVistrelDlg::UpdateConflicts()
 {
     m_conflictCheck.stop();
-    m_conflicts = FindCameraConflicts(m_table.Devices(), m_computerAddresses);
+    m_conflicts = FindListedConflicts(m_table.Devices(), m_computerAddresses);
     m_bConflictsStale = false;
     m_model.SetConflicts(m_conflicts);
     if (m_table.Selected() >= 0)
