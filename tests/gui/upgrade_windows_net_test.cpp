@@ -680,6 +680,8 @@ void UpgradeWindowsTest::manualEndings()
     QTimer::singleShot(0, dialog.findChild<QPushButton*>("upgradeButton"), &QPushButton::click);
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(m_prompt->shown, QStringList{text});
+}
+
 void UpgradeWindowsTest::boxesSpeakTheInterfaceLanguage_data()
 {
     QTest::addColumn<int>("language");
