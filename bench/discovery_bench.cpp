@@ -383,8 +383,9 @@ void FirstRounds(int runs)
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &request, sizeof request);
         setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        const timeval tenth{0, 100000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tenth, sizeof tenth);
+        // Ends after a second of silence; the cameras may be slow to start.
+        const timeval second{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
