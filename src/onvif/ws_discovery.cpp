@@ -31,34 +31,25 @@ bool WsDiscovery::Start(const Options& options, Listener listener)
     Stop();
     m_options = options;
     if (m_options.group.s_addr == 0)
-        inet_pton(AF_INET, kWsDiscoveryGroup, &m_options.group);
+        inet_pton(AF_INET, kWsDiscoveryGroupText, &m_options.group);
     m_listener = std::move(listener);
     m_error.clear();
     auto fail = [this](const char* what) {
         m_error = std::string(what) + ": " + std::strerror(errno);
-        if (m_socket >= 0)
-            close(m_socket);
-        if (m_wake >= 0)
-            close(m_wake);
-        m_socket = m_wake = -1;
+        CloseSockets();
         return false;
     };
+    // Matches come back to the port the probe left from; Hello and Bye go to
+    // the group on the discovery port, which cameras simulated on this
+    // computer share, so the two are apart.
     m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_socket < 0)
         return fail("socket");
-    const int on = 1;
-    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(m_options.port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr = m_options.adapter;
     if (bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return fail("bind");
-    ip_mreq membership{};
-    membership.imr_multiaddr = m_options.group;
-    membership.imr_interface = m_options.adapter;
-    if (setsockopt(m_socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
-        return fail("join the discovery group");
     if (setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_IF, &m_options.adapter, sizeof m_options.adapter) != 0)
         return fail("choose the adapter");
     // Cameras simulated on this computer must hear our probes too.
@@ -66,6 +57,22 @@ bool WsDiscovery::Start(const Options& options, Listener listener)
     const unsigned char ttl = 1;
     setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
     setsockopt(m_socket, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+
+    m_announce = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_port = htons(m_options.port);
+    port.sin_addr.s_addr = htonl(INADDR_ANY);
+    ip_mreq membership{};
+    membership.imr_multiaddr = m_options.group;
+    membership.imr_interface = m_options.adapter;
+    if (m_announce >= 0 && (setsockopt(m_announce, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+                            bind(m_announce, reinterpret_cast<const sockaddr*>(&port), sizeof port) != 0 ||
+                            setsockopt(m_announce, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)) {
+        close(m_announce);
+        m_announce = -1;
+    }
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         return fail("eventfd");
@@ -82,13 +89,18 @@ void WsDiscovery::Stop()
         Wake();
         m_thread.join();
     }
-    if (m_socket >= 0)
-        close(m_socket);
-    if (m_wake >= 0)
-        close(m_wake);
-    m_socket = m_wake = -1;
+    CloseSockets();
     std::lock_guard lock(m_lock);
     m_cameras.clear();
+}
+
+void WsDiscovery::CloseSockets()
+{
+    for (int* fd : {&m_socket, &m_announce, &m_wake}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
 }
 
 void WsDiscovery::ProbeNow()
@@ -124,8 +136,8 @@ void WsDiscovery::Run()
             nextProbe = Clock::now() + m_options.probeInterval;
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextProbe - Clock::now()).count();
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}};
-        const int n = poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0) + 1));
+        pollfd fds[3] = {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}, {m_announce, POLLIN, 0}};
+        const int n = poll(fds, m_announce >= 0 ? 3 : 2, static_cast<int>(std::max<long long>(wait, 0) + 1));
         if (n < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
@@ -133,7 +145,9 @@ void WsDiscovery::Run()
             [[maybe_unused]] const ssize_t r = read(m_wake, &count, sizeof count);
         }
         if (fds[0].revents & POLLIN)
-            ReadDatagrams();
+            ReadDatagrams(m_socket);
+        if (m_announce >= 0 && (fds[2].revents & POLLIN))
+            ReadDatagrams(m_announce);
     }
 }
 
@@ -164,11 +178,11 @@ void WsDiscovery::SendProbe()
         ++m_probes;
 }
 
-void WsDiscovery::ReadDatagrams()
+void WsDiscovery::ReadDatagrams(int fd)
 {
     std::string buffer(kMaxDatagramBytes, '\0');
     for (int i = 0; i < kMaxReadsPerWake && !m_stop; ++i) {
-        const ssize_t n = recv(m_socket, buffer.data(), buffer.size(), MSG_TRUNC);
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
         if (n < 0)
             return;
         // A datagram larger than the buffer is dropped whole, never read cut.

@@ -22,7 +22,7 @@
 namespace onvif {
 
 constexpr uint16_t kWsDiscoveryPort = 3702;
-inline constexpr const char* kWsDiscoveryGroup = "239.255.255.250";
+inline constexpr const char* kWsDiscoveryGroupText = "239.255.255.250";
 
 enum class WsdEvent { Found, Changed, Left };
 
@@ -43,8 +43,9 @@ public:
     WsDiscovery(const WsDiscovery&) = delete;
     WsDiscovery& operator=(const WsDiscovery&) = delete;
 
-    // Opens the socket, joins the group and starts the thread, which probes at
-    // once. False (with errno's text in Error()) when the socket cannot be set up.
+    // Opens the sockets, joins the group and starts the thread, which probes at
+    // once. False (with errno's text in Error()) when the probe socket cannot
+    // be set up; without the discovery port only Hello and Bye go unheard.
     bool Start(const Options& options, Listener listener);
     void Stop();
     // Sends a probe now (from the thread).
@@ -64,15 +65,17 @@ private:
 
     void Run();
     void SendProbe();
-    void ReadDatagrams();
+    void ReadDatagrams(int fd);
     void Handle(std::string_view datagram);
     void Notify(WsdEvent event, const OnvifCamera& camera);
     void Wake();
+    void CloseSockets();
 
     Options m_options;
     Listener m_listener;
     std::string m_error;
-    int m_socket = -1;
+    int m_socket = -1;    // any port: sends probes, receives the matches
+    int m_announce = -1;  // the discovery port: Hello and Bye; -1 when another program holds it alone
     int m_wake = -1;  // eventfd: stop and probe requests
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
