@@ -43,4 +43,15 @@ std::vector<OnvifSimCamera> MakeOnvifCameras(int count, int base)
     return cameras;
 }
 
+std::vector<OnvifSimCamera> MakeOnvifCameras(const OnvifSiteOptions& options)
+{
+    std::vector<OnvifSimCamera> cameras = MakeOnvifCameras(options.count);
+    for (OnvifSimCamera& camera : cameras) {
+        camera.digestOnly = options.digestOnly;
+        camera.clockOffset = options.clockOffsetHours * 3600;
+        camera.password = options.password;
+    }
+    return cameras;
+}
+
 }  // namespace camsim

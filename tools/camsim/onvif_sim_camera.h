@@ -46,6 +46,19 @@ struct OnvifSimCamera {
     void ApplyPending();
 };
 
+// The ONVIF part of a simulated site, as the command line asks for it.
+struct OnvifSiteOptions {
+    int count = 0;
+    bool digestOnly = false;
+    long long clockOffsetHours = 0;
+    std::string password = "admin";
+};
+
+constexpr int kMaxOnvifCameras = 200;
+
+// The site's cameras, numbered after the options.
+std::vector<OnvifSimCamera> MakeOnvifCameras(const OnvifSiteOptions& options);
+
 // count cameras on 127.0.0.base, base+1, ..., each on HTTP port 8000.
 std::vector<OnvifSimCamera> MakeOnvifCameras(int count, int base = 50);
 
