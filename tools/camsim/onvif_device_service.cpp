@@ -154,9 +154,13 @@ std::string OnvifDeviceService::Challenge()
 {
     if (m_nonce.empty())
         m_nonce = onvif::Base64Encode(onvif::RandomBytes(16));
-    // Two challenges in one header, the stronger first, as newer cameras send them.
-    return std::string("WWW-Authenticate: Digest realm=\"") + kRealm + "\", qop=\"auth\", algorithm=SHA-256, nonce=\"" +
-           m_nonce + "\", Digest realm=\"" + kRealm + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + m_nonce + "\"\r\n";
+    // One challenge per algorithm, each in its own header line, the stronger
+    // first, as newer cameras send them.
+    std::string headers;
+    for (const char* algorithm : {"SHA-256", "MD5"})
+        headers += std::string("WWW-Authenticate: Digest realm=\"") + kRealm + "\", qop=\"auth\", algorithm=" +
+                   algorithm + ", nonce=\"" + m_nonce + "\"\r\n";
+    return headers;
 }
 
 std::string OnvifDeviceService::Handle(const HttpRequest& request, std::string_view body, std::time_t now,

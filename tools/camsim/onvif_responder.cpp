@@ -321,8 +321,12 @@ void OnvifResponder::Serve(Slot& slot)
             if (headEnd == std::string::npos)
                 continue;
             headEnd += 4;
-            if (!ParseHttpRequest(std::string_view(received).substr(0, headEnd), &request))
+            if (!ParseHttpRequest(std::string_view(received).substr(0, headEnd), &request)) {
+                const std::string refusal =
+                    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
                 break;
+            }
             const std::optional<std::string> length = request.Header("content-length");
             need = headEnd + (length ? std::strtoul(length->c_str(), nullptr, 10) : 0);
             if (need > kMaxRequestBytes)
