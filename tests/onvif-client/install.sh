@@ -8,7 +8,7 @@ set -eu
 src=$1
 dir=$2
 mkdir -p "$dir"
-cp "$src/package.json" "$src/package-lock.json" "$src/client_check.js" "$dir/"
+cp "$src/package.json" "$src/package-lock.json" "$src/client_check.js" "$src/node_onvif_check.js" "$dir/"
 if [ -d "$dir/node_modules/onvif" ] && cmp -s "$src/package-lock.json" "$dir/node_modules/.package-lock.json.installed"; then
     exit 0
 fi

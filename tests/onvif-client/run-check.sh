@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Inside the private network: a mixed simulated site, then the ONVIF client
-# check against it, once with tokens on a camera clock hours ahead and once
+# checks against it, once with tokens on a camera clock hours ahead and once
 # with HTTP Digest only.
 #
 #   run-check.sh CAMSIM CLIENT_DIR
@@ -25,6 +25,10 @@ for variant in "--onvif-clock-ahead 5" "--onvif-digest-only"; do
     echo "site: $variant"
     status=0
     node "$client/client_check.js" 3 admin s3cret || status=$?
+    # node-onvif speaks WS-Security only.
+    if [ $status -eq 0 ] && [ "$variant" != "--onvif-digest-only" ]; then
+        node "$client/node_onvif_check.js" 3 admin s3cret || status=$?
+    fi
     kill $pid
     wait $pid || true
     rm -f "$out"
