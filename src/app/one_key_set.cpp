@@ -2,7 +2,10 @@
 #include "app/one_key_set.h"
 
 #include <cstdio>
+#include <cstring>
+#include <set>
 
+#include "app/setting_checks.h"
 #include "support/text_number.h"
 
 
@@ -76,6 +79,84 @@ NetConfig OneKeySetConfig(const AdapterInfo& adapter, const DeviceRecord& camera
 {
     return {OneKeySetAddress(adapter.strIP, FieldText(camera.szIP)), adapter.strMask, adapter.strGateway,
             adapter.strDns1, adapter.strDns2};
+}
+
+namespace {
+
+std::string DottedText(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
+                  value & 0xFF);
+    return text;
+}
+
+}  // namespace
+
+OneKeySetProposal ProposeOneKeySet(const AdapterInfo& adapter, const DeviceRecord& camera,
+                                   const std::vector<DeviceRecord>& cameras,
+                                   const std::vector<std::string>& computerAddresses)
+{
+    OneKeySetProposal proposal;
+    proposal.config = {{}, adapter.strMask, adapter.strGateway, adapter.strDns1, adapter.strDns2};
+    uint32_t computer = 0;
+    uint32_t mask = 0;
+    uint32_t usual = 0;
+    if (!DottedIPv4Value(adapter.strIP, computer) || !DottedIPv4Value(adapter.strMask, mask) || !HostMask(mask) ||
+        !DottedIPv4Value(OneKeySetAddress(adapter.strIP, FieldText(camera.szIP)), usual))
+        return proposal;
+
+    std::set<uint32_t> used = {computer};
+    for (const std::string& mine : computerAddresses) {
+        uint32_t value = 0;
+        if (DottedIPv4Value(mine, value))
+            used.insert(value);
+    }
+    const std::string_view own = FieldText(camera.szIP);
+    for (const DeviceRecord& other : cameras) {
+        // The camera itself may keep the address it has.
+        const bool itself = std::memcmp(other.byMac, camera.byMac, sizeof camera.byMac) == 0 &&
+                            FieldText(other.szIP) == own;
+        uint32_t value = 0;
+        if (!itself && DottedIPv4Value(FieldText(other.szIP), value))
+            used.insert(value);
+    }
+
+    const bool loopback = (computer >> 24) == 127;
+    const uint32_t network = computer & mask;
+    const uint32_t hostBits = ~mask;
+    const auto usable = [&](uint32_t address) {
+        const uint32_t host = address & hostBits;
+        return (address & mask) == network && host != 0 && host != hostBits && !ReservedIPv4(address, loopback) &&
+               used.count(address) == 0;
+    };
+    if (usable(usual)) {
+        proposal.rule = OneKeySetRule::Usual;
+        proposal.config.ip = DottedText(usual);
+        return proposal;
+    }
+    // Upward from the usual address's place in the subnet; the loop visits
+    // each host once, and stops much sooner unless the subnet is nearly full.
+    uint32_t host = usual & hostBits;
+    for (uint32_t tried = 0; tried < hostBits; ++tried) {
+        host = (host + 1) & hostBits;
+        if (usable(network | host)) {
+            proposal.rule = OneKeySetRule::NextFree;
+            proposal.config.ip = DottedText(network | host);
+            return proposal;
+        }
+    }
+    return proposal;
+}
+
+std::string_view OneKeySetRuleName(OneKeySetRule rule)
+{
+    switch (rule) {
+    case OneKeySetRule::Usual: return "usual";
+    case OneKeySetRule::NextFree: return "next-free";
+    case OneKeySetRule::None: return "none";
+    }
+    return "none";
 }
 
 bool ApplyOneKeySet(DeviceRecord& record, const NetConfig& config, std::string_view account,

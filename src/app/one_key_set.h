@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "netcard/adapter_info.h"
@@ -41,6 +42,31 @@ struct NetConfig {
     std::string dns2;
 };
 NetConfig OneKeySetConfig(const AdapterInfo& adapter, const DeviceRecord& camera);
+
+// Which rule gave One Key Set's address.
+enum class OneKeySetRule {
+    Usual,     // the computer's first three numbers and the camera's last (OneKeySetAddress)
+    NextFree,  // the usual address was unusable or taken: the next free host upward
+    None,      // no free host address in the adapter's subnet: refused
+};
+
+struct OneKeySetProposal {
+    OneKeySetRule rule = OneKeySetRule::None;
+    NetConfig config;  // config.ip is empty when rule is None
+};
+
+// One Key Set's settings for a camera: an address that is a host of the
+// adapter's subnet (by its mask), not reserved, and used neither by this
+// computer (`computerAddresses`, the adapter's own included) nor by any
+// listed camera other than the camera itself. The usual address when it is
+// such an address, else the next one upward, wrapping inside the subnet.
+// Call after CheckOneKeySet found nothing.
+OneKeySetProposal ProposeOneKeySet(const AdapterInfo& adapter, const DeviceRecord& camera,
+                                   const std::vector<DeviceRecord>& cameras,
+                                   const std::vector<std::string>& computerAddresses);
+
+// "usual" or "next-free" (or "none"): the stable name scripts read.
+std::string_view OneKeySetRuleName(OneKeySetRule rule);
 
 // Clears the field and stores the text with its terminator. A text that does
 // not fit is refused (false, field unchanged): a cut value would configure the

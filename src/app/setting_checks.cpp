@@ -28,6 +28,12 @@ bool ContiguousMask(uint32_t mask)
     return mask != 0 && (hostBits & (hostBits + 1)) == 0;
 }
 
+bool Within(uint32_t address, uint32_t network, int prefix)
+{
+    const uint32_t mask = prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix);
+    return (address & mask) == network;
+}
+
 bool SameMac(const DeviceRecord& a, const DeviceRecord& b)
 {
     return std::memcmp(a.byMac, b.byMac, sizeof a.byMac) == 0;
@@ -41,7 +47,8 @@ bool AddressSettingsChange(const DeviceRecord& current, const DeviceRecord& prop
 }
 
 void CheckAddress(const DeviceRecord& proposed, const std::vector<DeviceRecord>& cameras,
-                  const std::vector<std::string>& computerAddresses, std::vector<SettingFinding>& findings)
+                  const std::vector<std::string>& computerAddresses, bool loopbackAllowed,
+                  std::vector<SettingFinding>& findings)
 {
     const std::string address(FieldText(proposed.szIP));
     uint32_t ip = 0;
@@ -49,6 +56,8 @@ void CheckAddress(const DeviceRecord& proposed, const std::vector<DeviceRecord>&
         findings.push_back({SettingProblem::AddressUnusable, address});
         return;
     }
+    if (ReservedIPv4(ip, loopbackAllowed))
+        findings.push_back({SettingProblem::AddressReserved, address});
     for (const DeviceRecord& other : cameras) {
         uint32_t otherIp = 0;
         if (!SameMac(other, proposed) && DottedIPv4Value(FieldText(other.szIP), otherIp) && otherIp == ip) {
@@ -70,23 +79,49 @@ void CheckAddress(const DeviceRecord& proposed, const std::vector<DeviceRecord>&
         findings.push_back({SettingProblem::MaskNotContiguous, maskText});
         return;
     }
+    if (!HostMask(mask)) {
+        findings.push_back({SettingProblem::MaskLeavesNoHost, maskText});
+        return;
+    }
+    // Packets to these reach every host of the subnet, or none.
+    if ((ip & ~mask) == 0)
+        findings.push_back({SettingProblem::AddressIsNetwork, address});
+    else if ((ip & ~mask) == ~mask)
+        findings.push_back({SettingProblem::AddressIsBroadcast, address});
     // No gateway is a choice (an isolated network); a gateway the camera
-    // cannot reach directly is not.
+    // cannot reach directly is not, nor the camera itself.
     const std::string gatewayText(FieldText(proposed.szGateway));
     uint32_t gateway = 0;
     if (!gatewayText.empty() && (!DottedIPv4Value(gatewayText, gateway) || (gateway & mask) != (ip & mask)))
         findings.push_back({SettingProblem::OutsideGatewaySubnet, gatewayText});
+    else if (!gatewayText.empty() && gateway == ip)
+        findings.push_back({SettingProblem::GatewayIsAddress, gatewayText});
 }
 
 }  // namespace
 
+bool ReservedIPv4(uint32_t address, bool loopbackAllowed)
+{
+    // 169.254.0.0/16 is not here: cameras without a DHCP answer live there.
+    return Within(address, 0x00000000, 8) || (!loopbackAllowed && Within(address, 0x7F000000, 8)) ||
+           Within(address, 0xE0000000, 4) || Within(address, 0xF0000000, 4);
+}
+
+bool HostMask(uint32_t mask)
+{
+    return ContiguousMask(mask) && (~mask) >= 3;
+}
+
 std::vector<SettingFinding> CheckCameraSettings(const DeviceRecord& current, const DeviceRecord& proposed,
                                                 const std::vector<DeviceRecord>& cameras,
-                                                const std::vector<std::string>& computerAddresses)
+                                                const std::vector<std::string>& computerAddresses,
+                                                std::string_view adapterIp)
 {
     std::vector<SettingFinding> findings;
+    uint32_t adapter = 0;
+    const bool loopbackAllowed = DottedIPv4Value(adapterIp, adapter) && Within(adapter, 0x7F000000, 8);
     if (proposed.byDhcp != 1 && AddressSettingsChange(current, proposed))
-        CheckAddress(proposed, cameras, computerAddresses, findings);
+        CheckAddress(proposed, cameras, computerAddresses, loopbackAllowed, findings);
     if (proposed.nHttpPort == 0)
         findings.push_back({SettingProblem::PortOutOfRange, "0"});
     return findings;
@@ -101,6 +136,11 @@ std::string_view SettingProblemName(SettingProblem problem)
     case SettingProblem::MaskNotContiguous: return "mask-not-contiguous";
     case SettingProblem::OutsideGatewaySubnet: return "outside-gateway-subnet";
     case SettingProblem::PortOutOfRange: return "port-out-of-range";
+    case SettingProblem::AddressReserved: return "address-reserved";
+    case SettingProblem::AddressIsNetwork: return "address-is-network";
+    case SettingProblem::AddressIsBroadcast: return "address-is-broadcast";
+    case SettingProblem::MaskLeavesNoHost: return "mask-leaves-no-host";
+    case SettingProblem::GatewayIsAddress: return "gateway-is-address";
     }
     return "unknown";
 }
@@ -121,6 +161,16 @@ std::string SettingFindingText(const SettingFinding& finding)
         return "the gateway " + d + " is outside the new address's subnet";
     case SettingProblem::PortOutOfRange:
         return "the HTTP port " + d + " is outside 1 to 65535";
+    case SettingProblem::AddressReserved:
+        return "the new address " + d + " is reserved (zero network, loopback, multicast or 240.0.0.0/4)";
+    case SettingProblem::AddressIsNetwork:
+        return "the new address " + d + " is the subnet's network address";
+    case SettingProblem::AddressIsBroadcast:
+        return "the new address " + d + " is the subnet's broadcast address";
+    case SettingProblem::MaskLeavesNoHost:
+        return "the mask " + d + " leaves no room for hosts (at most 255.255.255.252)";
+    case SettingProblem::GatewayIsAddress:
+        return "the gateway " + d + " is the camera's own new address";
     }
     return {};
 }
@@ -137,6 +187,11 @@ std::string SettingWarningMessage(const std::vector<SettingFinding>& findings)
         case SettingProblem::MaskNotContiguous: index = TEXT_MASK_NOT_CONTIGUOUS; break;
         case SettingProblem::OutsideGatewaySubnet: index = TEXT_GATEWAY_OUTSIDE_SUBNET; break;
         case SettingProblem::PortOutOfRange: index = 202 - TEXT_ID_BASE; break;  // says the range itself
+        case SettingProblem::AddressReserved: index = TEXT_ADDRESS_RESERVED; break;
+        case SettingProblem::AddressIsNetwork:
+        case SettingProblem::AddressIsBroadcast: index = TEXT_ADDRESS_NOT_HOST; break;
+        case SettingProblem::MaskLeavesNoHost: index = TEXT_MASK_NO_HOST; break;
+        case SettingProblem::GatewayIsAddress: index = TEXT_GATEWAY_IS_ADDRESS; break;
         }
         message += text(index);
         if (f.problem != SettingProblem::PortOutOfRange)

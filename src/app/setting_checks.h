@@ -4,6 +4,7 @@
 // camera off the network or away from its neighbours.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ enum class SettingProblem {
     MaskNotContiguous,      // the mask is not ones followed by zeros, or is 0.0.0.0
     OutsideGatewaySubnet,   // address and gateway differ within the mask
     PortOutOfRange,         // the HTTP port is 0
+    AddressReserved,        // 0.0.0.0/8, 127.0.0.0/8 (off a loopback adapter), multicast or 240.0.0.0/4
+    AddressIsNetwork,       // the subnet's own address (host part all zeros)
+    AddressIsBroadcast,     // the subnet's broadcast address (host part all ones)
+    MaskLeavesNoHost,       // 255.255.255.254 or 255.255.255.255: no room for a camera and its peers
+    GatewayIsAddress,       // the gateway is the camera's own new address
 };
 
 struct SettingFinding {
@@ -31,10 +37,21 @@ struct SettingFinding {
 // address and its address, mask, gateway or mode change: a set request that
 // renames a camera does not fail on a conflict it did not cause. `cameras`
 // are the cameras listed (the camera itself may be among them);
-// `computerAddresses` are this computer's IPv4 addresses.
+// `computerAddresses` are this computer's IPv4 addresses. `adapterIp` is the
+// address discovery runs on: loopback addresses are refused unless it is one
+// itself (a simulated network on this computer).
 std::vector<SettingFinding> CheckCameraSettings(const DeviceRecord& current, const DeviceRecord& proposed,
                                                 const std::vector<DeviceRecord>& cameras,
-                                                const std::vector<std::string>& computerAddresses);
+                                                const std::vector<std::string>& computerAddresses,
+                                                std::string_view adapterIp = {});
+
+// True when no camera can have the address whatever its subnet: the zero
+// network, loopback unless allowed, multicast, the reserved block.
+bool ReservedIPv4(uint32_t address, bool loopbackAllowed);
+
+// True when `mask` is ones followed by zeros and leaves room for hosts
+// besides the network and broadcast addresses (at most /30).
+bool HostMask(uint32_t mask);
 
 // "address-in-use-by-camera" and so on: a stable name for scripts.
 std::string_view SettingProblemName(SettingProblem problem);

@@ -199,6 +199,11 @@ void HttpReplyReader::Run()
 
 bool HttpReplyReader::ReadHead()
 {
+    // Not an HTTP reply: no use waiting for the rest.
+    if (!std::string_view(m_pending).starts_with(std::string_view("HTTP/").substr(0, m_pending.size()))) {
+        Fail(ReplyProgress::Malformed);
+        return false;
+    }
     const size_t crlf = m_pending.find("\r\n\r\n");
     const size_t lf = m_pending.find("\n\n");
     size_t end = std::string::npos;
@@ -209,8 +214,6 @@ bool HttpReplyReader::ReadHead()
     if (end == std::string::npos) {
         if (m_pending.size() > m_maxBytes)
             Fail(ReplyProgress::TooLarge);
-        else if (!std::string_view(m_pending).starts_with(std::string_view("HTTP/").substr(0, m_pending.size())))
-            Fail(ReplyProgress::Malformed);  // not an HTTP reply: no use waiting for the rest
         return false;
     }
     if (end > m_maxBytes) {

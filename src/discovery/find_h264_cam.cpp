@@ -27,6 +27,10 @@ constexpr int kMaxDatagramsPerRound = 512;
 constexpr size_t kBatchSlots = 32;
 // How long the receive thread keeps looking after a reply before it sleeps.
 constexpr auto kBurstSpin = std::chrono::milliseconds(1);
+// How long it looks without sleeping after a search, for the first replies.
+// Only after a search whose predecessor was answered (or the first one), so
+// with no camera a search costs one wake-up and no spinning.
+constexpr auto kSearchListen = std::chrono::milliseconds(20);
 
 timeval Millis(int ms)
 {
@@ -223,12 +227,12 @@ void CFindH264Cam::ResetBeforeClose()
     m_pNotifyUser = nullptr;
 }
 
-int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size)
+int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size, const sockaddr_in& to)
 {
     size_t sent = 0;
     while (sent < size) {
         const ssize_t n = sendto(m_sock, data + sent, size - sent, MSG_NOSIGNAL,
-                                 reinterpret_cast<const sockaddr*>(&m_addrDest), sizeof m_addrDest);
+                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -243,13 +247,60 @@ int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size)
 int CFindH264Cam::SendSearch()
 {
     const auto request = EncodeSearchRequest();
-    return SendDatagram(request.data(), request.size());
+    // The replies of every camera on the LAN follow at once; at gigabit pace a
+    // stock receive buffer fills in about a millisecond, about as long as it
+    // takes to wake a sleeping thread. So the receive thread is woken now and
+    // is already looking when the burst starts.
+    m_bSearchSent = true;
+    WakeReceiver();
+    return SendDatagram(request.data(), request.size(), m_addrDest);
 }
 
-int CFindH264Cam::SendSet(const DeviceRecord& record)
+int CFindH264Cam::SendSet(const DeviceRecord& record, const SetTarget& target)
 {
+    SentSet sentTo{};
+    std::memcpy(sentTo.mac, record.byMac, sizeof sentTo.mac);
+    sentTo.anyAddress = target.currentIp.empty();
+    const std::string newIp(FieldText(record.szIP));
+    if (inet_pton(AF_INET, newIp.c_str(), &sentTo.newAddress) != 1)
+        sentTo.newAddress = in_addr{};
+    if (!sentTo.anyAddress && inet_pton(AF_INET, target.currentIp.c_str(), &sentTo.address) != 1) {
+        m_nLastError = EINVAL;
+        return 0;
+    }
+    sockaddr_in to = m_addrDest;
+    if (target.unicast) {
+        if (sentTo.anyAddress) {
+            m_nLastError = EINVAL;
+            return 0;
+        }
+        to.sin_addr = sentTo.address;
+    }
+    {
+        // Known before the request leaves, so that no answer comes too early.
+        constexpr size_t kKeptTargets = 16;
+        std::lock_guard lock(m_setLock);
+        if (m_sentSets.size() >= kKeptTargets)
+            m_sentSets.erase(m_sentSets.begin());
+        m_sentSets.push_back(sentTo);
+    }
     const auto request = EncodeSetRequest(record);
-    return SendDatagram(request.data(), request.size());
+    return SendDatagram(request.data(), request.size(), to);
+}
+
+bool CFindH264Cam::FromSetTarget(const DeviceRecord& block, const sockaddr_in& from)
+{
+    static constexpr uint8_t kNoMac[6] = {};
+    const bool carriesMac = std::memcmp(block.byMac, kNoMac, sizeof kNoMac) != 0;
+    std::lock_guard lock(m_setLock);
+    for (const SentSet& sent : m_sentSets) {
+        if (carriesMac && std::memcmp(block.byMac, sent.mac, sizeof sent.mac) != 0)
+            continue;
+        if (sent.anyAddress || sent.address.s_addr == from.sin_addr.s_addr ||
+            (sent.newAddress.s_addr != 0 && sent.newAddress.s_addr == from.sin_addr.s_addr))
+            return true;
+    }
+    return false;
 }
 
 int CFindH264Cam::Search()
@@ -303,6 +354,8 @@ void CFindH264Cam::ReceiveLoop()
 {
     vistrel::DatagramBatch batch(kBatchSlots, DISCOVERY_RECV_BUFFER_SIZE);
     std::chrono::steady_clock::time_point lastReply{};
+    std::chrono::steady_clock::time_point listenUntil{};  // after a search, until its first reply
+    bool answered = true;                                 // the latest search had replies
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
@@ -326,7 +379,12 @@ void CFindH264Cam::ReceiveLoop()
         // burst of replies.
         pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {sock, POLLIN, 0}, {sockBroadcast, POLLIN, 0}};
         const nfds_t count = sockBroadcast >= 0 ? 3 : 2;
-        const bool burst = std::chrono::steady_clock::now() - lastReply < kBurstSpin;
+        auto now = std::chrono::steady_clock::now();
+        if (m_bSearchSent.exchange(false)) {
+            listenUntil = answered ? now + kSearchListen : now;
+            answered = false;
+        }
+        const bool burst = now - lastReply < kBurstSpin || now < listenUntil;
         const int ready = poll(fds, count, burst ? 0 : -1);
         if (ready < 0 && errno != EINTR)
             TraceMsg("\n select error");
@@ -342,8 +400,12 @@ void CFindH264Cam::ReceiveLoop()
                 taken += DrainSocket(batch, sock, false, notify, user);
             if (count == 3 && (fds[2].revents & (POLLIN | POLLERR)))
                 taken += DrainSocket(batch, sockBroadcast, true, notify, user);
-            if (taken > 0)
-                lastReply = std::chrono::steady_clock::now();
+            if (taken > 0) {
+                now = std::chrono::steady_clock::now();
+                lastReply = now;
+                listenUntil = now;
+                answered = true;
+            }
         }
 
         lock.lock();
@@ -383,13 +445,14 @@ int CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filter
                 continue;
             if (filterInterface && m_nIfIndex != 0 && batch.ArrivalInterface(i) != m_nIfIndex)
                 continue;
-            HandleDatagram(batch.Data(i), batch.Length(i), notify, user);
+            HandleDatagram(batch.Data(i), batch.Length(i), batch.Sender(i), notify, user);
         }
     }
     return taken;
 }
 
-void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user)
+void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from,
+                                  DiscoveryNotify notify, void* user)
 {
     const DecodedReply reply = DecodeReply(data, count);
     switch (reply.kind) {
@@ -401,6 +464,15 @@ void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, DiscoveryNo
             notify(reply.kind, DISCOVERY_EVENT_SEARCH_REPLY, &reply.record, user);
         break;
     case ReplyKind::SetReply:
+        // Any host can send a set reply; only the camera asked may decide
+        // what became of the request.
+        if (!FromSetTarget(reply.record, from)) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            TraceMsg("\n set reply %d from %s for %s ignored: not the camera asked", reply.nResult, text,
+                     MacText(reply.record).c_str());
+            break;
+        }
         if (notify)
             notify(reply.kind, reply.nResult, &reply.record, user);
         break;

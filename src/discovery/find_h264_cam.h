@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_codec.h"
@@ -52,7 +53,11 @@ public:
     int InitSocket();
     void UninitSocket();
     int SendSearch();
-    int SendSet(const DeviceRecord& record) override;
+    // Set results count only from a camera a set request went to: its MAC
+    // where the reply carries one, and, when the target names it, the
+    // address it had or the one the request gives it.
+    int SendSet(const DeviceRecord& record, const SetTarget& target) override;
+    int SendSet(const DeviceRecord& record) { return SendSet(record, SetTarget{}); }
     int Search() override;
 
     // Forgets the socket and the callback before CloseListenThread; part of the
@@ -80,8 +85,10 @@ private:
     // Returns how many datagrams it read.
     int DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface, DiscoveryNotify notify,
                     void* user);
-    void HandleDatagram(const uint8_t* data, size_t count, DiscoveryNotify notify, void* user);
-    int SendDatagram(const uint8_t* data, size_t size);
+    void HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from, DiscoveryNotify notify,
+                        void* user);
+    bool FromSetTarget(const DeviceRecord& block, const sockaddr_in& from);
+    int SendDatagram(const uint8_t* data, size_t size, const sockaddr_in& to);
     void WakeReceiver();
     // Closes both sockets once the receive thread no longer uses them.
     void ReleaseSockets(std::unique_lock<std::mutex>& lock);
@@ -100,6 +107,18 @@ private:
     std::atomic<int> m_bStarted{0};
     std::string m_strBindIP;
     std::atomic<int> m_nLastError{0};
+
+    // The cameras set requests went to, newest last (a few are kept, so an
+    // answer to an earlier request still counts).
+    struct SentSet {
+        uint8_t mac[6];
+        bool anyAddress;
+        in_addr address;     // where the camera was
+        in_addr newAddress;  // where the request moves it: some cameras answer from there; 0 when none
+    };
+    std::mutex m_setLock;
+    std::vector<SentSet> m_sentSets;
+
     int m_nRecvBufferRequest = DISCOVERY_RECV_BUFFER_BYTES;
     bool m_bForceRecvBuffer = true;
 
@@ -110,4 +129,6 @@ private:
     std::condition_variable m_sockChanged;
     bool m_bReceiverBusy = false;
     int m_wakeFd = kNoSocket;  // eventfd: wakes the receive thread out of poll
+    // Set as a search leaves, taken by the receive thread: replies are due.
+    std::atomic<bool> m_bSearchSent{false};
 };

@@ -32,6 +32,7 @@ bool CUpdateThread::Start(IUpdateOwner* pOwner, IDiscoverySender* pEngine)
     m_pOwner = pOwner;
     m_pEngine = pEngine;
     m_bExit = 0;
+    m_nSetsSent = 0;
     m_queue.Clear();
     m_wake.WaitFor(std::chrono::microseconds(0));  // nothing left from an earlier run
     {
@@ -56,7 +57,7 @@ void CUpdateThread::StopWorker()
     m_bExit = 1;
     std::unique_lock lock(m_endLock);
     while (!m_bEnded) {
-        m_queue.Post(Message{WM_QUIT_MESSAGE, nullptr});
+        m_queue.Post(Message{WM_QUIT_MESSAGE, nullptr, {}});
         m_wake.Raise();
         m_ended.wait_for(lock, std::chrono::milliseconds(100));
     }
@@ -66,11 +67,11 @@ void CUpdateThread::StopWorker()
     m_queue.Clear();
 }
 
-bool CUpdateThread::PostThreadMessage(uint32_t nMessage, std::unique_ptr<DeviceRecord> pRecord)
+bool CUpdateThread::PostThreadMessage(uint32_t nMessage, std::unique_ptr<DeviceRecord> pRecord, SetTarget target)
 {
     if (!m_hThread.joinable() || m_bExit)
         return false;
-    m_queue.Post(Message{nMessage, std::move(pRecord)});
+    m_queue.Post(Message{nMessage, std::move(pRecord), std::move(target)});
     m_wake.Raise();
     return true;
 }
@@ -101,8 +102,13 @@ void CUpdateThread::Run()
                 due = previous;
                 searches = 1;
             } else if (message->nMessage == WM_SEND_SET && message->pRecord && m_pEngine) {
-                const int sent = m_pEngine->SendSet(*message->pRecord);
+                // A stop asked meanwhile wins: its owner reports nothing sent.
+                if (m_bExit)
+                    break;
+                const int sent = m_pEngine->SendSet(*message->pRecord, message->target);
                 message->pRecord.reset();
+                if (sent)
+                    ++m_nSetsSent;
                 if (!sent && m_pOwner)
                     m_pOwner->PostOwnerMessage(WM_DISCOVERY_EVENT, 2);
                 due = previous;

@@ -43,14 +43,21 @@ public:
     void StopWorker();
     bool IsRunning() const { return m_hThread.joinable(); }
 
-    // WM_SEARCH_NOW, or WM_SEND_SET with the record to send. False (and the
-    // record freed) when the worker is not running.
-    bool PostThreadMessage(uint32_t nMessage, std::unique_ptr<DeviceRecord> pRecord = nullptr);
+    // WM_SEARCH_NOW, or WM_SEND_SET with the record to send and where it goes.
+    // False (and the record freed) when the worker is not running.
+    bool PostThreadMessage(uint32_t nMessage, std::unique_ptr<DeviceRecord> pRecord = nullptr,
+                           SetTarget target = {});
+
+    // Set requests that went out since Start. Final once StopWorker
+    // returned: a stop tells by it whether a request left. A request still
+    // queued when the stop is asked is never sent.
+    uint64_t SetRequestsSent() const { return m_nSetsSent.load(); }
 
 private:
     struct Message {
         uint32_t nMessage;
         std::unique_ptr<DeviceRecord> pRecord;
+        SetTarget target;
     };
 
     static int UpdateThreadProc(CUpdateThread* self);
@@ -60,6 +67,7 @@ private:
     IUpdateOwner* m_pOwner = nullptr;
     IDiscoverySender* m_pEngine = nullptr;
     std::atomic<int> m_bExit{0};
+    std::atomic<uint64_t> m_nSetsSent{0};
 
     IClock& m_clock;
     vistrel::MessageQueue<Message> m_queue;

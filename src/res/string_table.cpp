@@ -123,9 +123,21 @@ const StringTable kStringsEnglish = {
     "The subnet mask is not valid:",  // 210
     "The gateway is outside the new subnet:",
     "Send the settings anyway?",
-    "The camera restarted with the same version %s. If the file holds another version, the camera did not take it.",  // 213
+    // Address rules and One Key Set's refusal.
+    "The new address is reserved and cannot be a camera's:",  // 213
+    "The new address is the subnet's network or broadcast address:",
+    "The subnet mask leaves no address for hosts:",  // 215
+    "The gateway is the camera's own address:",
+    "Every address of the adapter's subnet is in use, so One Key Set cannot be done.",
+    "The camera restarted with the same version %s. If the file holds another version, the camera did not take it.",  // 218
     "The camera's web server answered %s",
     "The camera's status has no firmware version",
+    // Manual Upgrade after the login, when the camera has left the list;
+    // followed by a blank and the camera's MAC and address.
+    "The camera is no longer in the list, so the upgrade was not started:",  // 221
+    // Conflicts in the camera list; followed by a blank and the other party.
+    "The same MAC address also answers at:",
+    "Conflict on the network",  // 223
 };
 
 const StringTable kStringsChinese = {
@@ -243,9 +255,17 @@ const StringTable kStringsChinese = {
     "子网掩码无效:",  // 210
     "网关不在新的子网内:",
     "仍要发送这些设置吗?",
-    "摄像机重新启动后仍是同一版本 %s。如果文件中是其他版本，说明摄像机没有接受它。",  // 213
+    "新地址是保留地址，不能用于摄像机:",  // 213
+    "新地址是子网的网络地址或广播地址:",
+    "子网掩码没有留下可用的主机地址:",  // 215
+    "网关就是摄像机自己的地址:",
+    "网卡所在子网的地址已全部被占用，无法进行一键设置。",
+    "摄像机重新启动后仍是同一版本 %s。如果文件中是其他版本，说明摄像机没有接受它。",  // 218
     "摄像机的网页服务器返回了 %s",
     "摄像机的状态中没有固件版本",
+    "该摄像机已不在列表中，未开始升级:",  // 221
+    "相同的MAC地址也在以下地址应答:",
+    "网络冲突",  // 223
 };
 
 const StringTable kStringsJapanese = {
@@ -362,7 +382,15 @@ const StringTable kStringsJapanese = {
     "サブネットマスクが正しくありません:",  // 210
     "ゲートウェイが新しいサブネットの外です:",
     "それでもこの設定を送信しますか?",
-    "カメラは同じバージョン %s で再起動しました。ファイルが別のバージョンの場合、カメラはそれを受け入れませんでした。",  // 213
+    "新しいアドレスは予約済みのため、カメラには使用できません:",  // 213
+    "新しいアドレスはサブネットのネットワークアドレスまたはブロードキャストアドレスです:",
+    "サブネットマスクではホストに割り当てるアドレスが残りません:",  // 215
+    "ゲートウェイがカメラ自身のアドレスです:",
+    "ネットワークアダプターのサブネットのアドレスがすべて使用中のため、「One Key Set」を実行できません。",
+    "カメラは同じバージョン %s で再起動しました。ファイルが別のバージョンの場合、カメラはそれを受け入れませんでした。",  // 218
     "カメラのWebサーバーの応答: %s",
     "カメラの状態にファームウェアバージョンがありません",
+    "カメラが一覧にないため、アップグレードを開始しませんでした:",  // 221
+    "同じMACアドレスが次のアドレスでも応答しています:",
+    "ネットワーク上の競合",  // 223
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 115;
+constexpr int TEXT_COUNT = 123;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -25,8 +25,22 @@ constexpr int TEXT_ADDRESS_UNUSABLE = 108;
 constexpr int TEXT_MASK_NOT_CONTIGUOUS = 109;
 constexpr int TEXT_GATEWAY_OUTSIDE_SUBNET = 110;
 constexpr int TEXT_SEND_ANYWAY = 111;
+constexpr int TEXT_ADDRESS_RESERVED = 112;
+constexpr int TEXT_ADDRESS_NOT_HOST = 113;  // network or broadcast address
+constexpr int TEXT_MASK_NO_HOST = 114;
+constexpr int TEXT_GATEWAY_IS_ADDRESS = 115;
+
+// One Key Set's refusal when the adapter's subnet has no free address.
+constexpr int TEXT_SUBNET_FULL = 116;
 
 // Outcomes of an upgrade; "%s" stands for the version or the server's status.
-constexpr int TEXT_SAME_VERSION = 112;
-constexpr int TEXT_HTTP_STATUS = 113;
-constexpr int TEXT_NO_VERSION = 114;
+constexpr int TEXT_SAME_VERSION = 117;
+constexpr int TEXT_HTTP_STATUS = 118;
+constexpr int TEXT_NO_VERSION = 119;
+
+// Manual Upgrade refused after the login: the camera left the list meanwhile.
+constexpr int TEXT_CAMERA_LEFT_LIST = 120;  // followed by a blank, the MAC, a blank and the address
+
+// Conflict marks of the camera list and the General page.
+constexpr int TEXT_MAC_ANSWERS_ELSEWHERE = 121;  // followed by a blank and the other addresses
+constexpr int TEXT_CONFLICT = 122;               // the heading of the General page's conflict line

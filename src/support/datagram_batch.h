@@ -27,6 +27,8 @@ public:
     size_t Length(size_t i) const { return m_headers[i].msg_len; }
     // Longer than the slot: the bytes were cut and must not be trusted.
     bool Truncated(size_t i) const { return (m_headers[i].msg_hdr.msg_flags & MSG_TRUNC) != 0; }
+    // Who sent it.
+    const sockaddr_in& Sender(size_t i) const { return m_senders[i]; }
     // The index of the interface it arrived on (the socket needs IP_PKTINFO), 0 if unknown.
     unsigned ArrivalInterface(size_t i) const;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/export_list.h"
 #include "app/one_key_set.h"
@@ -118,6 +119,77 @@ TEST(OneKeySet, SendsTheComputersNetworkAndKeepsEveryOtherByte)
     EXPECT_EQ(request.nHttpPort, 8080);
     EXPECT_EQ(std::memcmp(&request.byReserved1, &camera.byReserved1, 24), 0);
 }
+
+struct ProposalCase {
+    const char* name;
+    const char* computer;
+    const char* mask;
+    const char* camera;
+    std::vector<const char*> others;  // addresses of the other listed cameras
+    const char* proposed;             // empty: refused
+    OneKeySetRule rule;
+};
+
+class OneKeySetProposalTest : public testing::TestWithParam<ProposalCase> {};
+
+// The address One Key Set sends is always a free host of the adapter's
+// subnet; the usual rule wins whenever its address is one.
+TEST_P(OneKeySetProposalTest, ProposesAFreeHostOfTheAdaptersSubnet)
+{
+    const ProposalCase& c = GetParam();
+    AdapterInfo adapter;
+    adapter.strIP = c.computer;
+    adapter.strMask = c.mask;
+    adapter.strGateway = "10.9.9.9";
+    DeviceRecord camera = ClearedRecord();
+    PutFieldText(camera.szIP, c.camera);
+    camera.byMac[5] = 1;
+    std::vector<DeviceRecord> cameras = {camera};
+    uint8_t mac = 2;
+    for (const char* other : c.others) {
+        DeviceRecord r = ClearedRecord();
+        PutFieldText(r.szIP, other);
+        r.byMac[5] = mac++;
+        cameras.push_back(r);
+    }
+    const OneKeySetProposal proposal = ProposeOneKeySet(adapter, camera, cameras, {c.computer, "10.200.0.1"});
+    EXPECT_EQ(proposal.config.ip, c.proposed);
+    EXPECT_EQ(proposal.rule, c.rule);
+    EXPECT_EQ(proposal.config.mask, c.mask);
+    EXPECT_EQ(proposal.config.gateway, "10.9.9.9");
+}
+
+using R = OneKeySetRule;
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneKeySetProposalTest,
+    testing::Values(
+        ProposalCase{"Usual", "10.0.0.5", "255.0.0.0", "192.168.1.20", {}, "10.0.0.20", R::Usual},
+        ProposalCase{"UsualCollisionMovesOn", "192.168.0.5", "255.255.255.0", "192.168.1.5", {}, "192.168.0.6",
+                     R::Usual},
+        // The camera already there keeps its address.
+        ProposalCase{"CameraItselfKeepsItsAddress", "192.168.0.5", "255.255.255.0", "192.168.0.20", {},
+                     "192.168.0.20", R::Usual},
+        ProposalCase{"BroadcastMovesToNextFree", "192.168.0.5", "255.255.255.0", "192.168.1.255", {}, "192.168.0.1",
+                     R::NextFree},
+        ProposalCase{"NetworkMovesToNextFree", "192.168.0.5", "255.255.255.0", "192.168.1.0", {}, "192.168.0.1",
+                     R::NextFree},
+        // Computer and camera both .254: the usual rule gives .255.
+        ProposalCase{"Both254", "192.168.0.254", "255.255.255.0", "192.168.1.254", {}, "192.168.0.1", R::NextFree},
+        ProposalCase{"TakenByAnotherCamera", "192.168.0.5", "255.255.255.0", "192.168.1.20",
+                     {"192.168.0.20", "192.168.0.21"}, "192.168.0.22", R::NextFree},
+        ProposalCase{"TakenByTheComputersOtherAdapter", "10.200.0.5", "255.255.0.0", "192.168.0.1", {},
+                     "10.200.0.2", R::NextFree},
+        // A mask narrower than /24: the usual address lies outside the subnet.
+        ProposalCase{"NarrowMaskStaysInSubnet", "192.168.0.130", "255.255.255.128", "192.168.1.20", {},
+                     "192.168.0.149", R::NextFree},
+        ProposalCase{"WrapsInsideTheSubnet", "192.168.0.5", "255.255.255.248", "192.168.1.6", {"192.168.0.6"},
+                     "192.168.0.1", R::NextFree},
+        ProposalCase{"FullSubnetRefused", "192.168.0.1", "255.255.255.252", "192.168.1.9", {"192.168.0.2"}, "",
+                     R::None},
+        ProposalCase{"HostMaskRefused", "192.168.0.1", "255.255.255.255", "192.168.1.9", {}, "", R::None},
+        ProposalCase{"LoopbackAdapterMayUseLoopback", "127.0.0.1", "255.0.0.0", "127.0.1.1", {}, "127.0.0.2",
+                     R::Usual}),
+    [](const testing::TestParamInfo<ProposalCase>& info) { return std::string(info.param.name); });
 
 TEST(OneKeySet, RefusesValuesThatDoNotFitRatherThanCuttingThem)
 {

@@ -88,7 +88,33 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksCase{"MaskWithHole", "192.168.1.99", "255.0.255.0", "192.168.1.1", 0, 80,
                    {P::MaskNotContiguous}, {"255.0.255.0"}},
         ChecksCase{"MaskZero", "192.168.1.99", "0.0.0.0", "192.168.1.1", 0, 80, {P::MaskNotContiguous}, {"0.0.0.0"}},
-        ChecksCase{"MaskAllOnesHostRoute", "192.168.1.99", "255.255.255.255", "", 0, 80, {}, {}},
+        // A host route or a point-to-point mask leaves the camera alone on its link.
+        ChecksCase{"MaskAllOnes", "192.168.1.99", "255.255.255.255", "", 0, 80,
+                   {P::MaskLeavesNoHost}, {"255.255.255.255"}},
+        ChecksCase{"MaskSlash31", "192.168.1.99", "255.255.255.254", "", 0, 80,
+                   {P::MaskLeavesNoHost}, {"255.255.255.254"}},
+        ChecksCase{"MaskSlash30", "192.168.1.98", "255.255.255.252", "192.168.1.97", 0, 80, {}, {}},
+        // Addresses that cut the camera off: its subnet's own and broadcast
+        // addresses, by the new mask, and the blocks no host may have.
+        ChecksCase{"SubnetBroadcast", "192.168.1.255", "255.255.255.0", "192.168.1.1", 0, 80,
+                   {P::AddressIsBroadcast}, {"192.168.1.255"}},
+        ChecksCase{"SubnetNetwork", "192.168.1.0", "255.255.255.0", "192.168.1.1", 0, 80,
+                   {P::AddressIsNetwork}, {"192.168.1.0"}},
+        ChecksCase{"BroadcastOfNarrowMask", "192.168.1.127", "255.255.255.128", "192.168.1.1", 0, 80,
+                   {P::AddressIsBroadcast}, {"192.168.1.127"}},
+        ChecksCase{"Dot255InWideMask", "192.168.1.255", "255.255.0.0", "192.168.1.1", 0, 80, {}, {}},
+        ChecksCase{"ZeroNetwork", "0.0.0.0", "255.0.0.0", "", 0, 80,
+                   {P::AddressReserved, P::AddressIsNetwork}, {"0.0.0.0", "0.0.0.0"}},
+        ChecksCase{"ZeroNetworkHost", "0.1.2.3", "255.0.0.0", "", 0, 80, {P::AddressReserved}, {"0.1.2.3"}},
+        ChecksCase{"Loopback", "127.0.0.9", "255.0.0.0", "", 0, 80, {P::AddressReserved}, {"127.0.0.9"}},
+        ChecksCase{"Multicast", "224.0.0.9", "255.255.255.0", "", 0, 80, {P::AddressReserved}, {"224.0.0.9"}},
+        ChecksCase{"ReservedBlock", "240.1.1.1", "255.255.255.0", "", 0, 80, {P::AddressReserved}, {"240.1.1.1"}},
+        ChecksCase{"LimitedBroadcast", "255.255.255.255", "255.255.255.0", "", 0, 80,
+                   {P::AddressReserved, P::AddressIsBroadcast}, {"255.255.255.255", "255.255.255.255"}},
+        // Cameras without a DHCP answer live in the link-local block.
+        ChecksCase{"LinkLocal", "169.254.7.8", "255.255.0.0", "", 0, 80, {}, {}},
+        ChecksCase{"GatewayIsAddress", "192.168.1.99", "255.255.255.0", "192.168.1.99", 0, 80,
+                   {P::GatewayIsAddress}, {"192.168.1.99"}},
         ChecksCase{"MaskNotAnAddress", "192.168.1.99", "255.255.255.256", "192.168.1.1", 0, 80,
                    {P::MaskNotContiguous}, {"255.255.255.256"}},
         ChecksCase{"AddressNotAnAddress", "192.168.1.999", "255.255.255.0", "192.168.1.1", 0, 80,
@@ -121,10 +147,25 @@ TEST(SettingChecksScope, ExistingConflictDoesNotBlockOtherChanges)
     EXPECT_EQ(CheckCameraSettings(dhcp, current, cameras, {}).size(), 2u);
 }
 
+// Simulated networks live on loopback addresses: there, and only there,
+// loopback addresses are what the cameras have.
+TEST(SettingChecksScope, LoopbackAllowedOnlyFromALoopbackAdapter)
+{
+    const DeviceRecord current = Camera("127.0.1.1", 1, "255.0.0.0", "127.0.0.1");
+    DeviceRecord moved = current;
+    PutFieldText(moved.szIP, "127.0.1.77");
+    EXPECT_TRUE(CheckCameraSettings(current, moved, {current}, {"127.0.0.1"}, "127.0.0.1").empty());
+    const std::vector<SettingFinding> findings =
+        CheckCameraSettings(current, moved, {current}, {"192.168.1.5"}, "192.168.1.5");
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].problem, P::AddressReserved);
+}
+
 TEST(SettingChecksText, EveryProblemHasANameAndASentence)
 {
     for (P problem : {P::AddressUnusable, P::AddressUsedByCamera, P::AddressUsedByComputer, P::MaskNotContiguous,
-                      P::OutsideGatewaySubnet, P::PortOutOfRange}) {
+                      P::OutsideGatewaySubnet, P::PortOutOfRange, P::AddressReserved, P::AddressIsNetwork,
+                      P::AddressIsBroadcast, P::MaskLeavesNoHost, P::GatewayIsAddress}) {
         EXPECT_NE(SettingProblemName(problem), "unknown");
         EXPECT_NE(SettingFindingText({problem, "x"}).find('x'), std::string::npos);
     }

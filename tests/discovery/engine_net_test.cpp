@@ -3,6 +3,7 @@
 // socket on port 8600 answers the engine's requests with whatever a test needs.
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/fake_trace_viewer.h"
@@ -102,11 +104,12 @@ std::vector<uint8_t> SearchReply(const char* ip, uint8_t macLast, const char* ve
     return bytes;
 }
 
-std::vector<uint8_t> SetReply(int32_t code)
+std::vector<uint8_t> SetReply(int32_t code, uint8_t macLast = 0)
 {
     std::vector<uint8_t> bytes(SET_REPLY_SIZE, 0);
     const uint8_t header[] = {0x44, 0x48, 0x02, 0x08};
     std::memcpy(bytes.data(), header, 4);
+    bytes[4 + 80 + 5] = macLast;  // the device block's MAC
     std::memcpy(bytes.data() + SET_RESULT_OFFSET, &code, 4);
     return bytes;
 }
@@ -187,6 +190,33 @@ TEST_F(EngineTest, SearchLeavesFromTheAdapterAddressAndPort8601)
     EXPECT_EQ(ntohs(camera.Requester().sin_port), DISCOVERY_LOCAL_PORT);
 }
 
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Each search wakes the receive thread so that it is looking when the replies
+// come; with nobody answering, that must stay a wake-up, not a spell of
+// spinning per search (a laptop searching every two seconds pays for it).
+TEST_F(EngineTest, UnansweredSearchesDoNotKeepTheReceiverSpinning)
+{
+    SearchAndExpectRequest();  // the first search may look for replies a while
+    std::this_thread::sleep_for(50ms);
+    const double before = ProcessCpuMs();
+    constexpr int kSearches = 20;
+    for (int i = 0; i < kSearches; ++i) {
+        SearchAndExpectRequest();
+        std::this_thread::sleep_for(30ms);
+    }
+    // Spinning for the replies' first 20 ms would take up to 400 ms here.
+    const double used = ProcessCpuMs() - before;
+    EXPECT_LT(used, 3.0 * kSearches) << "ms of CPU for " << kSearches << " searches";
+    EXPECT_EQ(collector.Count(), 0u);
+}
+
 TEST_F(EngineTest, UnicastAndBroadcastRepliesAreBothDelivered)
 {
     SearchAndExpectRequest();
@@ -225,6 +255,65 @@ TEST_F(EngineTest, SetRequestIsSentWholeAndItsResultDelivered)
 // Garbage must neither be reported nor stop the replies behind it: an empty
 // datagram once left the socket readable forever, a datagram longer than the
 // receive buffer was cut and decoded.
+// Any host can send a set reply: only the camera a request went to decides
+// its result, by the address it was sent to and the MAC the reply carries.
+TEST_F(EngineTest, SetRepliesCountOnlyFromTheCameraAsked)
+{
+    SearchAndExpectRequest();
+    DeviceRecord record = ClearedRecord();
+    record.byMac[5] = 7;
+    PutFieldText(record.szIP, "127.0.0.77");  // where the request moves the camera
+    // The camera's current address: the scripted camera answers from 127.0.0.1.
+    ASSERT_EQ(engine.SendSet(record, SetTarget{"127.0.0.1", false}), 1);
+    ASSERT_EQ(camera.NextRequest().size(), SET_REQUEST_SIZE);
+
+    const auto replyFrom = [&](const char* ip, const std::vector<uint8_t>& bytes) {
+        const int host = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Address(ip, 0);
+        ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(sendto(host, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&camera.Requester()),
+                         sizeof camera.Requester()),
+                  static_cast<ssize_t>(bytes.size()));
+        close(host);
+    };
+    replyFrom("127.0.0.99", SetReply(SET_ERR_AUTH, 7));  // a foreign host elsewhere on the segment, first
+    camera.Reply(SetReply(SET_ERR_RIGHTS, 8));           // the right address, another device's MAC
+    camera.Reply(SetReply(SET_OK, 7));
+    camera.Reply(SetReply(SET_ERR_AUTH, 0));             // a reply without a MAC counts by its address
+    replyFrom("127.0.0.77", SetReply(SET_ERR_RIGHTS, 7));  // a camera that moved before it answered
+
+    const auto got = collector.WaitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].code, SET_OK);
+    EXPECT_EQ(got[1].code, SET_ERR_AUTH);
+    EXPECT_EQ(got[2].code, SET_ERR_RIGHTS);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(collector.Count(), 3u) << "a set reply from another host or device was reported";
+}
+
+// --at sends to the camera's address alone, never to the broadcast address.
+TEST_F(EngineTest, UnicastSetRequestGoesToTheCameraAlone)
+{
+    SearchAndExpectRequest();
+    DeviceRecord record = ClearedRecord();
+    record.byMac[5] = 7;
+    // A device at 127.0.0.55 alone; the scripted camera hears only broadcasts and 127.0.0.1.
+    const int device = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(device, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in at = Address("127.0.0.55", DISCOVERY_CAMERA_PORT);
+    ASSERT_EQ(bind(device, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(engine.SendSet(record, SetTarget{"127.0.0.55", true}), 1);
+    pollfd p{device, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    uint8_t bytes[2048];
+    EXPECT_EQ(recv(device, bytes, sizeof bytes, 0), static_cast<ssize_t>(SET_REQUEST_SIZE));
+    close(device);
+    EXPECT_TRUE(camera.NextRequest().empty()) << "the request went to the broadcast address too";
+    EXPECT_EQ(engine.SendSet(record, SetTarget{"", true}), 0) << "unicast without an address";
+    EXPECT_EQ(engine.SendSet(record, SetTarget{"127.0.0", true}), 0);
+}
+
 TEST_F(EngineTest, HostileDatagramsAreDroppedAndLaterRepliesStillArrive)
 {
     SearchAndExpectRequest();
@@ -413,6 +502,10 @@ TEST(DiscoveryOwner, SetRepliesOfEveryCodeReachTheOwnerOnlyAsTheThreeSetResults)
     CUpdateThread worker;
     ASSERT_EQ(StartDiscovery(engine, worker, "127.0.0.1", &owner), DiscoveryStartResult::Started);
     ASSERT_FALSE(camera.NextRequest().empty());
+    // Set replies count only after a request to the camera that answers.
+    DeviceRecord record = ClearedRecord();
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record), {"127.0.0.1", false}));
+    ASSERT_EQ(camera.NextRequest().size(), SET_REQUEST_SIZE);
 
     camera.Reply(SearchReply("127.0.1.1", 1));
     for (const int32_t code : {0, 1, 2, 3, 4, 5, 0x7FFF, SET_OK, SET_ERR_AUTH, SET_ERR_RIGHTS, 0x8003, -1})

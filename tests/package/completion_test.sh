@@ -60,13 +60,13 @@ expect_typed()
 account="--user --password-stdin --password"
 
 # Commands, and each command's options as the command line takes them.
-expect "" "discover adapters status onvif-info set one-key-set upgrade help --help -h"
+expect "" "discover adapters status onvif-info set one-key-set upgrade help --help -h --version"
 expect "discover" "--bind --seconds --json --export --watch"
 expect "adapters" "--json"
 expect "status" "--ip --port $account"
 expect "onvif-info" "--xaddr $account --json"
-expect "set" "--mac --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --json --force --wait"
-expect "one-key-set" "--mac $account --bind --json --force --wait"
+expect "set" "--mac --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --at --json --force --wait"
+expect "one-key-set" "--mac $account --bind --at --json --force --wait"
 expect "upgrade" "--ip --from --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
 expect "help" ""
 expect "unknown" ""
@@ -91,7 +91,7 @@ expect "upgrade --from list.json --bind 127.0.0.1" "--port $account --parallel -
 
 # Values: nothing where nobody can guess, on|off, addresses of this computer.
 for option in --ip --port --user --password --seconds --wait --parallel --version --firmware-server \
-    --mac --mask --gateway --dns1 --dns2 --name; do
+    --mac --at --mask --gateway --dns1 --dns2 --name; do
     expect "set $option" ""
 done
 expect "upgrade --ip 10.0.0.5 :" ""

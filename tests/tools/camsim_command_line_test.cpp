@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_NE(onvif[0].ip, onvif[1].ip);
                  }},
         GoodCase{"HelpStopsReading", {"--count", "2", "--help", "--count", "nonsense"},
-                 [](const ProgramOptions& o) { EXPECT_TRUE(o.help); }}),
+                 [](const ProgramOptions& o) { EXPECT_TRUE(o.help); }},
+        GoodCase{"VersionStopsReading", {"--count", "2", "--version", "--count", "nonsense"},
+                 [](const ProgramOptions& o) { EXPECT_TRUE(o.version); }}),
     [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -137,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"PortTooHigh", {"--port", "70000"}, "--port"},
                     BadCase{"SwitchWithValue", {"--burst=yes"}, "--burst"},
                     BadCase{"TooManyOnvifCameras", {"--onvif", "201"}, "--onvif"},
+                    BadCase{"VersionWithValue", {"--version=2"}, "--version"},
                     BadCase{"MissingConfig", {"--config", "/nonexistent/camsim.conf"}, "cannot open"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

@@ -223,6 +223,30 @@ TEST(CamsimNetwork, AcceptedSetChangesWhatTheNextSearchShows)
     EXPECT_EQ(simulator.Cameras().Get(1).reservedMismatches, 0u);
 }
 
+// Real cameras answer from their own addresses; a client that judges set
+// results by their sender depends on it.
+TEST(CamsimNetwork, EveryCameraAnswersFromItsOwnAddress)
+{
+    std::vector<SimCamera> cameras = DefaultCameras(3);
+    PutFieldText(cameras[2].record.szIP, "10.1.2.3");  // not this computer's: the route's choice
+    CameraSimulator simulator(std::move(cameras), {});
+    std::string why;
+    ASSERT_TRUE(simulator.Start(&why)) << why;
+    TestClient client;
+    ASSERT_TRUE(client.Ready());
+
+    client.SendSearch();
+    const std::vector<Received> found = TestClient::Receive(client.UnicastSocket(), 3);
+    ASSERT_EQ(found.size(), 3u);
+    for (const Received& r : found) {
+        const DeviceRecord camera = DecodeReply(r.bytes.data(), r.bytes.size()).record;
+        char from[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &r.from.sin_addr, from, sizeof from);
+        const std::string ip(FieldText(camera.szIP));
+        EXPECT_EQ(from, ip == "10.1.2.3" ? "127.0.0.1" : ip);
+    }
+}
+
 TEST(CamsimNetwork, BrokenDatagramsGoOutWholeBesideTheReplies)
 {
     SimulatorOptions options;

@@ -265,6 +265,56 @@ TEST(CamsimSet, EveryCameraSharingTheMacAnswers)
     EXPECT_EQ(response.targetMac, "02:56:53:00:00:01");
 }
 
+// A request sent to one address reaches only the camera there, as on a real
+// LAN; sent to the broadcast address it reaches every camera with the MAC.
+// Each reply leaves from the address of the camera that sends it.
+TEST(CamsimSet, UnicastRequestReachesOnlyTheCameraAtThatAddress)
+{
+    struct Case {
+        const char* destination;
+        std::vector<size_t> answering;
+    };
+    const Case cases[] = {{"127.0.1.3", {2}}, {"127.0.1.1", {0}}, {"255.255.255.255", {0, 2}}, {"", {0, 2}},
+                          {"127.0.1.9", {}}};
+    for (const Case& c : cases) {
+        std::vector<SimCamera> cameras = DefaultCameras(3);
+        std::memcpy(cameras[2].record.byMac, cameras[0].record.byMac, 6);
+        CameraList list(cameras);
+        DiscoveryResponder responder(list, {});
+        const std::vector<uint8_t> request = SetRequestFor(cameras[0].record);
+        const Response response = responder.Respond(request.data(), request.size(), c.destination);
+        std::vector<size_t> answering;
+        std::vector<std::string> from;
+        for (const SetOutcome& outcome : response.sets)
+            answering.push_back(outcome.camera);
+        for (const OutgoingDatagram& datagram : response.datagrams)
+            from.push_back(datagram.from);
+        EXPECT_EQ(answering, c.answering) << c.destination;
+        std::vector<std::string> expectedFrom;
+        for (size_t i : c.answering)
+            expectedFrom.emplace_back(FieldText(cameras[i].record.szIP));
+        EXPECT_EQ(from, expectedFrom) << c.destination;
+    }
+}
+
+// A foreign host answers first, from its own address; the camera still acts.
+TEST(CamsimSet, ForeignHostAnswersEverySetRequestFirst)
+{
+    std::vector<SimCamera> cameras = DefaultCameras(1);
+    CameraList list(cameras);
+    ResponderOptions options;
+    options.foreignSetReplier = "127.0.0.99";
+    DiscoveryResponder responder(list, options);
+    const Response response = Send(responder, SetRequestFor(cameras[0].record));
+    ASSERT_EQ(response.datagrams.size(), 2u);
+    EXPECT_EQ(response.datagrams[0].from, "127.0.0.99");
+    EXPECT_EQ(DecodeReply(response.datagrams[0].bytes.data(), response.datagrams[0].bytes.size()).nResult,
+              SET_ERR_AUTH);
+    EXPECT_EQ(response.datagrams[1].from, "127.0.1.1");
+    EXPECT_EQ(DecodeReply(response.datagrams[1].bytes.data(), response.datagrams[1].bytes.size()).nResult, SET_OK);
+    ASSERT_EQ(response.sets.size(), 1u);
+}
+
 TEST(CamsimSet, ShortRequestReadsMissingBytesAsZero)
 {
     // Cut right after the HTTP port: everything later reads as zero, so this

@@ -18,6 +18,7 @@
 #include "camera_watch.h"
 #include "discover_command.h"
 #include "discovery/discovery_codec.h"
+#include "conflict_watch.h"
 #include "watch_output.h"
 
 namespace {
@@ -282,6 +283,59 @@ TEST(WatchOutput, AppearedAndLeftCarryTheCameraOnly)
         EXPECT_EQ(line.str(), std::string("T\t") + WatchEventName(kind) +
                                   "\tC\tCam 2\t192.168.1.2\t80\t02:00:00:00:00:02\t48.53.210.12\tfixed\n");
     }
+}
+
+// A conflict is reported once when it starts and once when it clears; a row
+// that only waits to age out (a camera that moved) takes part in none.
+TEST(ConflictWatchTest, ReportsEachConflictOnceAsItStartsAndClears)
+{
+    ConflictWatch watch({"192.168.1.5"});
+    const DeviceRecord a = Cam(1);
+    const DeviceRecord twin = WithIp(Cam(1), "192.168.1.9");  // another device with camera 1's MAC
+    const DeviceRecord onComputer = WithIp(Cam(3), "192.168.1.5");
+    const auto refresh = [&](const std::vector<DeviceRecord>& answered, const std::vector<DeviceRecord>& table) {
+        for (const DeviceRecord& r : answered)
+            watch.OnReply(r);
+        std::vector<std::string> got;
+        for (const WatchEvent& e : watch.OnRefresh(table))
+            got.push_back(std::string(WatchEventName(e.kind)) + " " + std::string(FieldText(e.camera.szIP)) + " " +
+                          std::string(ConflictKindName(e.conflict.kind)) + " " + e.conflict.mac + " " +
+                          e.conflict.ip);
+        // Starts come in table order, ends in no particular one.
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(refresh({a}, {a}), V{});
+    EXPECT_EQ(refresh({a, twin, onComputer}, {a, twin, onComputer}),
+              (V{"conflict 192.168.1.1 mac 02:00:00:00:00:01 192.168.1.9",
+                 "conflict 192.168.1.5 computer  192.168.1.5",
+                 "conflict 192.168.1.9 mac 02:00:00:00:00:01 192.168.1.1"}));
+    EXPECT_EQ(refresh({a, twin, onComputer}, {a, twin, onComputer}), V{});
+    // The twin went quiet: its row stays until it ages out, but is no conflict.
+    EXPECT_EQ(refresh({a}, {a, twin}), (V{"conflict-cleared 192.168.1.1 mac 02:00:00:00:00:01 192.168.1.9",
+                                          "conflict-cleared 192.168.1.5 computer  192.168.1.5",
+                                          "conflict-cleared 192.168.1.9 mac 02:00:00:00:00:01 192.168.1.1"}));
+}
+
+TEST(WatchOutput, ConflictEventsNameTheOtherParty)
+{
+    const WatchEvent event{WatchEventKind::Conflict, Cam(2), ClearedRecord(), {},
+                           {ConflictKind::Ip, "02:00:00:00:00:07", "192.168.1.2"}};
+    std::ostringstream line;
+    PrintWatchEventLine(line, event, "T");
+    EXPECT_EQ(line.str(), "T\tconflict\tC\tCam 2\t192.168.1.2\t80\t02:00:00:00:00:02\t48.53.210.12\tfixed\t"
+                          "ip 192.168.1.2 also answered by 02:00:00:00:00:07\n");
+    std::ostringstream json;
+    PrintWatchEventJson(json, event, "T");
+    Json::Value parsed;
+    std::istringstream in(json.str());
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &parsed, nullptr)) << json.str();
+    EXPECT_EQ(parsed["event"].asString(), "conflict");
+    EXPECT_EQ(parsed["mac"].asString(), "02:00:00:00:00:02");
+    EXPECT_EQ(parsed["conflict"]["kind"].asString(), "ip");
+    EXPECT_EQ(parsed["conflict"]["mac"].asString(), "02:00:00:00:00:07");
+    EXPECT_EQ(parsed["conflict"]["ip"].asString(), "192.168.1.2");
 }
 
 // The port stays a number in "old" as it is in the camera's members.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,6 +113,62 @@ TEST_F(CliDiscoverTest, TextOutputHasOneLinePerCamera)
     EXPECT_NE(got[1].find(MacText(camsim::DefaultCamera(2).record)), std::string::npos) << got[1];
 }
 
+// Cameras that cannot be told apart on the wire are marked in both outputs,
+// each naming the other party: cameras 1 and 2 share a MAC, camera 4 answers
+// at camera 3's address with its own MAC.
+TEST_F(CliDiscoverTest, ConflictsAreMarkedAndNameTheOtherParty)
+{
+    std::vector<camsim::SimCamera> cameras = {camsim::DefaultCamera(1), camsim::DefaultCamera(2),
+                                              camsim::DefaultCamera(3), camsim::DefaultCamera(4),
+                                              camsim::DefaultCamera(5)};
+    std::memcpy(cameras[1].record.byMac, cameras[0].record.byMac, sizeof cameras[0].record.byMac);
+    PutFieldText(cameras[3].record.szIP, "127.0.1.3");
+    StartCameras(cameras);
+    const std::string mac1 = MacText(cameras[0].record);
+    const std::string mac3 = MacText(cameras[2].record);
+    const std::string mac4 = MacText(cameras[3].record);
+
+    const CliRun json = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    Json::Value list;
+    std::istringstream in(json.out);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &list, nullptr)) << json.out;
+    ASSERT_EQ(list.size(), 5u) << json.out;
+    std::map<std::string, std::string> conflictsByRow;  // "ip mac" -> "kind mac ip; ..."
+    for (const Json::Value& camera : list) {
+        std::string text;
+        for (const Json::Value& c : camera["conflicts"])
+            text += c["kind"].asString() + " " + c["mac"].asString() + " " + c["ip"].asString() + ";";
+        conflictsByRow[camera["ip"].asString() + " " + camera["mac"].asString()] = text;
+    }
+    EXPECT_EQ(conflictsByRow["127.0.1.1 " + mac1], "mac " + mac1 + " 127.0.1.2;");
+    EXPECT_EQ(conflictsByRow["127.0.1.2 " + mac1], "mac " + mac1 + " 127.0.1.1;");
+    EXPECT_EQ(conflictsByRow["127.0.1.3 " + mac3], "ip " + mac4 + " 127.0.1.3;");
+    EXPECT_EQ(conflictsByRow["127.0.1.3 " + mac4], "ip " + mac3 + " 127.0.1.3;");
+    EXPECT_EQ(conflictsByRow["127.0.1.5 " + MacText(cameras[4].record)], "");
+    for (const Json::Value& camera : list) {
+        if (camera["ip"].asString() == "127.0.1.5") {
+            EXPECT_FALSE(camera.isMember("conflicts")) << "a camera without conflicts carries the member";
+        }
+    }
+
+    const CliRun plain = RunTool({"discover", "--bind", "127.0.0.1", "--seconds", "1"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    std::istringstream lines(plain.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), 6u) << plain.out;
+    size_t marked = 0;
+    for (size_t i = 0; i < 5; ++i) {
+        const bool isMarked = got[i].size() >= 2 && got[i].compare(got[i].size() - 2, 2, "\t!") == 0;
+        marked += isMarked ? 1 : 0;
+        EXPECT_EQ(isMarked, got[i].find("127.0.1.5") == std::string::npos) << got[i];
+    }
+    EXPECT_EQ(marked, 4u);
+    EXPECT_EQ(got[5].rfind("! 4 cameras are in conflict", 0), 0u) << got[5];
+}
+
 TEST_F(CliDiscoverTest, ExportWritesTheListInTheExportFormat)
 {
     StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
@@ -170,7 +227,7 @@ TEST(CliAdapters, ListsAdaptersAsThePanelShowsThemOrAsJson)
     EXPECT_EQ(list[0]["gateway"].asString(), "198.51.100.1");
     for (const char* key : {"description", "mask", "dns1", "dns2"})
         EXPECT_TRUE(list[0][key].isString()) << key;
-    std::system("ip link del vst-e");
+    EXPECT_EQ(std::system("ip link del vst-e"), 0);
 }
 
 // Any host on the LAN can send a set reply with the right magic and any result

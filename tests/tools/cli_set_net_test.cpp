@@ -31,16 +31,22 @@ constexpr const char* kMac1 = "02:56:53:00:00:01";
 
 class CliSetTest : public testing::Test {
 protected:
-    void StartCameras(size_t count, const std::vector<std::pair<std::string, std::string>>& camera1Settings = {})
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+
+    void StartCameras(size_t count, const Settings& camera1Settings = {}, const std::vector<Settings>& others = {},
+                      const camsim::SimulatorOptions& options = {})
     {
         std::vector<camsim::SimCamera> cameras;
         for (size_t k = 1; k <= count; ++k)
             cameras.push_back(camsim::DefaultCamera(k));
-        for (const auto& [key, value] : camera1Settings) {
-            std::string why;
-            ASSERT_TRUE(camsim::ApplyCameraSetting(cameras[0], key, value, &why)) << why;
+        for (size_t k = 0; k < count; ++k) {
+            const Settings& settings = k == 0 ? camera1Settings : k - 1 < others.size() ? others[k - 1] : Settings{};
+            for (const auto& [key, value] : settings) {
+                std::string why;
+                ASSERT_TRUE(camsim::ApplyCameraSetting(cameras[k], key, value, &why)) << why;
+            }
         }
-        simulator = std::make_unique<camsim::CameraSimulator>(std::move(cameras), camsim::SimulatorOptions{});
+        simulator = std::make_unique<camsim::CameraSimulator>(std::move(cameras), options);
         std::string why;
         ASSERT_TRUE(simulator->Start(&why)) << why;
     }
@@ -276,6 +282,10 @@ TEST_F(CliSetTest, BadCommandLinesAreRefusedBeforeSearching)
 // An adapter of this test's own for the address the search goes out from.
 class FixtureAdapters final : public IAdapterReader {
 public:
+    explicit FixtureAdapters(std::string ip = "127.0.0.1", std::string mask = "255.255.0.0")
+        : m_ip(std::move(ip)), m_mask(std::move(mask))
+    {
+    }
     bool ReadAdapters(std::vector<AdapterDetail>& adapters) override
     {
         AdapterDetail lan;
@@ -283,7 +293,7 @@ public:
         lan.description = "lan0";
         lan.index = 2;
         lan.addressLength = 6;
-        lan.ipv4 = {{"127.0.0.1", "255.255.0.0"}};
+        lan.ipv4 = {{m_ip, m_mask}};
         lan.gateways = {"127.0.0.254"};
         adapters.push_back(lan);
         return true;
@@ -293,7 +303,19 @@ public:
         servers = {"127.0.0.53"};
         return true;
     }
+
+private:
+    std::string m_ip;
+    std::string m_mask;
 };
+
+Json::Value ParseJson(const std::string& text)
+{
+    Json::Value value;
+    std::istringstream in(text);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, nullptr)) << text;
+    return value;
+}
 
 TEST_F(CliSetTest, OneKeySetMovesTheCameraIntoTheAdaptersNetwork)
 {
@@ -333,6 +355,205 @@ TEST_F(CliSetTest, OneKeySetRefusesDhcpCamerasAndUnknownAdapters)
               1);
     EXPECT_NE(err.str().find("no network adapter has the address 127.0.0.1"), std::string::npos) << err.str();
     EXPECT_EQ(simulator->Counters().setRequests, 0u);
+}
+
+// Two devices answering with one MAC, as cloned or factory-default MACs do:
+// a request to the MAC would change both, so it is refused naming both
+// addresses; --at picks one and the request goes to that address alone.
+TEST_F(CliSetTest, SharedMacIsRefusedUnlessAtPicksOne)
+{
+    StartCameras(3, {}, {{{"mac", kMac1}}});
+    FixtureAdapters adapters("127.0.0.1", "255.0.0.0");
+    const auto runSet = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = RunSetWith(args, Input(), out, err, &adapters);
+        return CliRun{code, out.str(), err.str()};
+    };
+
+    for (const auto& extra : {std::vector<std::string>{"--name", "Gate"},
+                              std::vector<std::string>{"--name", "Gate", "--force"}}) {
+        const CliRun refused = runSet(extra);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find("the MAC 02:56:53:00:00:01 answers from 127.0.1.1 and 127.0.1.2"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("--at ADDR"), std::string::npos) << refused.err;
+        EXPECT_EQ(ParseJson(refused.out)["result"].asString(), "refused");
+    }
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+
+    const CliRun picked = runSet({"--name", "Gate", "--at", "127.0.1.2"});
+    ASSERT_EQ(picked.exitCode, 0) << picked.err;
+    const Json::Value report = ParseJson(picked.out);
+    EXPECT_EQ(report["result"].asString(), "confirmed");
+    EXPECT_EQ(report["at"].asString(), "127.0.1.2");
+    EXPECT_EQ(report["after"]["ip"].asString(), "127.0.1.2");
+    EXPECT_EQ(FieldText(Camera(1).record.szName), "Gate");
+    EXPECT_EQ(Camera(1).setsAccepted, 1u);
+    EXPECT_EQ(FieldText(Camera(0).record.szName), "Camera 1") << "the other device was changed";
+    EXPECT_TRUE(Camera(0).lastSetRequest.empty()) << "the other device heard the request";
+
+    const CliRun nowhere = runSet({"--name", "Gate", "--at", "127.0.1.9"});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_NE(nowhere.err.find("no camera with MAC 02:56:53:00:00:01 answered at 127.0.1.9"), std::string::npos)
+        << nowhere.err;
+}
+
+// --at must name an address the request can reach directly; --force does
+// not send a broadcast in its place.
+TEST_F(CliSetTest, AtOutsideTheAdaptersSubnetIsRefusedEvenForced)
+{
+    StartCameras(2, {}, {{{"mac", kMac1}, {"ip", "10.0.0.5"}}});
+    FixtureAdapters adapters("127.0.0.1", "255.0.0.0");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunSetWith({"--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--name", "Gate", "--at",
+                                 "10.0.0.5", "--force"},
+                                Input(), out, err, &adapters);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.str().find("--at 10.0.0.5 is outside the subnet of the adapter 127.0.0.1 mask 255.0.0.0"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+}
+
+// A camera that stays in DHCP mode ignores the address fields: the change
+// is refused instead of being "confirmed" without happening.
+TEST_F(CliSetTest, AddressOnADhcpCameraNeedsDhcpOff)
+{
+    StartCameras(1, {{"dhcp", "yes"}});
+    for (const auto& option : {"--ip", "--mask", "--gateway"}) {
+        const std::string value = std::string(option) == "--mask" ? "255.255.0.0" : "127.0.1.77";
+        const CliRun run = Run({"set", "--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", option, value,
+                                "--force"});
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_NE(run.err.find("takes its address from DHCP and would ignore --ip, --mask and --gateway; add --dhcp "
+                               "off"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+
+    const CliRun fixed =
+        Run({"set", "--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--ip", "127.0.1.77", "--dhcp", "off"});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    EXPECT_EQ(FieldText(Camera(0).record.szIP), "127.0.1.77");
+    EXPECT_EQ(Camera(0).record.byDhcp, 0);
+}
+
+// Addresses that cut the camera off its network are refused before sending.
+TEST_F(CliSetTest, AddressesThatCutTheCameraOffAreRefused)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{"--ip", "127.0.1.255", "--mask", "255.255.255.0", "--gateway", "127.0.1.1"}, "address-is-broadcast"},
+        {{"--ip", "127.0.1.0", "--mask", "255.255.255.0", "--gateway", "127.0.1.1"}, "address-is-network"},
+        {{"--ip", "0.0.0.0", "--gateway", ""}, "address-reserved"},
+        {{"--ip", "224.0.0.9", "--mask", "255.255.255.0", "--gateway", ""}, "address-reserved"},
+        {{"--mask", "255.255.255.255", "--gateway", ""}, "mask-leaves-no-host"},
+        {{"--gateway", "127.0.1.1"}, "gateway-is-address"},
+    };
+    StartCameras(1);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"set", "--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 1) << c.problem;
+        const Json::Value report = ParseJson(run.out);
+        EXPECT_EQ(report["result"].asString(), "refused") << c.problem;
+        EXPECT_EQ(report["findings"][0]["problem"].asString(), c.problem) << run.out;
+    }
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+}
+
+// One Key Set never proposes the subnet's broadcast or network address, nor
+// one outside the adapter's subnet: computer and camera both ending in .254
+// once gave .255.
+TEST_F(CliSetTest, OneKeySetProposesAFreeHostOfTheSubnet)
+{
+    StartCameras(1, {{"ip", "127.0.1.254"}});
+    FixtureAdapters adapters("127.0.0.254", "255.255.255.0");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunOneKeySetWith({"--mac", kMac1, "--user", "admin", "--bind", "127.0.0.254", "--json"},
+                                      Input(), out, err, &adapters);
+    ASSERT_EQ(code, 0) << err.str();
+    const Json::Value report = ParseJson(out.str());
+    EXPECT_EQ(report["proposal"].asString(), "next-free");
+    const std::string ip(FieldText(Camera(0).record.szIP));
+    EXPECT_EQ(ip.rfind("127.0.0.", 0), 0u) << ip;
+    EXPECT_NE(ip, "127.0.0.255");
+    EXPECT_NE(ip, "127.0.0.0");
+    EXPECT_NE(ip, "127.0.0.254");
+    EXPECT_EQ(report["after"]["ip"].asString(), ip);
+}
+
+TEST_F(CliSetTest, OneKeySetRefusesAFullSubnet)
+{
+    StartCameras(2, {{"ip", "127.0.1.9"}}, {{{"ip", "127.0.0.253"}}});
+    FixtureAdapters adapters("127.0.0.254", "255.255.255.252");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunOneKeySetWith({"--mac", kMac1, "--user", "admin", "--bind", "127.0.0.254"}, Input(), out, err,
+                               &adapters),
+              1);
+    EXPECT_NE(err.str().find("no address of the subnet 127.0.0.254 mask 255.255.255.252 is free"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+}
+
+// Another host answering every set request with 0x8001 once turned an
+// applied change into "account refused".
+TEST_F(CliSetTest, SetRepliesFromOtherHostsAreIgnored)
+{
+    camsim::SimulatorOptions options;
+    options.foreignSetReplier = "127.0.0.99";
+    StartCameras(1, {}, {}, options);
+    const CliRun run =
+        Run({"set", "--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--ip", "127.0.1.77", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ParseJson(run.out)["result"].asString(), "confirmed");
+    EXPECT_EQ(FieldText(Camera(0).record.szIP), "127.0.1.77");
+}
+
+// Ctrl-C while the other cameras are still heard, before anything left: the
+// report says nothing was sent, and nothing was.
+TEST_F(CliSetTest, StopBeforeTheRequestLeavesSendsNothing)
+{
+    StartCameras(1);
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RaiseStop(stop);
+    });
+    const CliRun run =
+        Run({"set", "--mac", kMac1, "--user", "admin", "--bind", "127.0.0.1", "--port", "8080", "--json"});
+    stopper.join();
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("sent the new settings"), std::string::npos) << run.out;
+    EXPECT_EQ(ParseJson(run.out)["result"].asString(), "stopped");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(simulator->Counters().setRequests, 0u);
+    EXPECT_EQ(Camera(0).record.nHttpPort, 80);
+}
+
+// A failure before the search still prints the JSON object scripts read.
+TEST_F(CliSetTest, JsonObjectEvenWhenNoAddressToSearchFrom)
+{
+    // The private network has no interface but loopback: no default address.
+    const CliRun run = Run({"set", "--mac", kMac1, "--user", "admin", "--port", "81", "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no network interface with an IPv4 address; use --bind ADDR"), std::string::npos)
+        << run.err;
+    const Json::Value report = ParseJson(run.out);
+    EXPECT_EQ(report["result"].asString(), "failed");
+    EXPECT_EQ(report["mac"].asString(), kMac1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -234,6 +235,43 @@ TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
     EXPECT_EQ(run.WaitForLines(6, 2s).size(), 5u);
     EXPECT_EQ(run.Stop(), CLI_STOPPED) << "-1: the watch did not end within 5 s of the stop request";
     EXPECT_NE(run.Err().find("stopped with 1 camera on the LAN"), std::string::npos) << run.Err();
+}
+
+// Two devices taking one MAC is reported as a conflict for each, naming the
+// other's address, and cleared once one of them stops answering with it.
+TEST_F(CliWatchTest, ReportsConflictsAsTheyStartAndClear)
+{
+    StartCameras({camsim::DefaultCamera(1), camsim::DefaultCamera(2)});
+    const DeviceRecord camera1 = camsim::DefaultCamera(1).record;
+    const DeviceRecord camera2 = camsim::DefaultCamera(2).record;
+    const std::string mac1 = MacText(camera1);
+    WatchRun run({"--watch", "--json", "--bind", "127.0.0.1"}, clock);
+    ASSERT_EQ(run.WaitForLines(2).size(), 2u) << run.Err();
+
+    // MAC conflict events of one kind, as "ip conflict-kind conflict-mac conflict-ip".
+    const auto eventsOf = [&](const std::string& kind, size_t count) {
+        std::set<std::string> found;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
+            found.clear();
+            for (const std::string& line : run.WaitForLines(1000, 200ms)) {
+                const Json::Value event = Parsed(line);
+                // The switch itself briefly shows 127.0.1.2 answered by two MACs.
+                if (event["event"].asString() == kind && event["conflict"]["kind"].asString() == "mac")
+                    found.insert(event["ip"].asString() + " " + event["conflict"]["kind"].asString() + " " +
+                                 event["conflict"]["mac"].asString() + " " + event["conflict"]["ip"].asString());
+            }
+        }
+        return found;
+    };
+
+    ChangeCamera(1, [&](DeviceRecord& r) { std::memcpy(r.byMac, camera1.byMac, sizeof r.byMac); });
+    EXPECT_EQ(eventsOf("conflict", 2), (std::set<std::string>{"127.0.1.1 mac " + mac1 + " 127.0.1.2",
+                                                              "127.0.1.2 mac " + mac1 + " 127.0.1.1"}));
+    ChangeCamera(1, [&](DeviceRecord& r) { std::memcpy(r.byMac, camera2.byMac, sizeof r.byMac); });
+    EXPECT_EQ(eventsOf("conflict-cleared", 2), (std::set<std::string>{"127.0.1.1 mac " + mac1 + " 127.0.1.2",
+                                                                      "127.0.1.2 mac " + mac1 + " 127.0.1.1"}));
+    EXPECT_EQ(run.Stop(), CLI_STOPPED);
 }
 
 // --seconds ends a watch by itself (exit 0); without --json the events are

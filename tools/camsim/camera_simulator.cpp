@@ -11,6 +11,7 @@ ResponderOptions ResponderPart(const SimulatorOptions& options)
     part.jitterMs = options.jitterMs;
     part.misbehave = options.misbehave;
     part.seed = options.seed;
+    part.foreignSetReplier = options.foreignSetReplier;
     return part;
 }
 

@@ -86,8 +86,9 @@ private:
 
 bool IsSwitch(const std::string& name)
 {
-    return name == "--help" || name == "-h" || name == "--burst" || name == "--verbose" || name == "-v" ||
-           name == "--no-http" || name == "--bare-keys" || name == "--onvif-digest-only";
+    return name == "--help" || name == "-h" || name == "--version" || name == "--burst" || name == "--verbose" || name == "-v" ||
+           name == "--no-http" || name == "--bare-keys" ||
+           name == "--onvif-digest-only";
 }
 
 }  // namespace
@@ -131,6 +132,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
             out->help = true;
             return true;
         }
+        if (name == "--version") {
+            out->version = true;
+            return true;
+        }
         if (name == "--count") {
             if (!reader.Number(MAX_CAMERAS, &number, why))
                 return false;
@@ -172,6 +177,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
                 return false;
             if (!ParseMisbehaviour(text, &options.simulator.misbehave, &reason))
                 return Fail(why, "--misbehave: " + reason);
+        } else if (name == "--foreign-set-reply") {
+            // Another host answering set requests, for the client's checks.
+            if (!reader.Value(&text, why))
+                return false;
+            in_addr parsed{};
+            if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+                return Fail(why, "--foreign-set-reply: \"" + text + "\" is not an IPv4 address such as 127.0.0.99");
+            options.simulator.foreignSetReplier = text;
         } else if (name == "--seconds") {
             if (!reader.Number(1000000, &number, why))
                 return false;
@@ -267,6 +280,9 @@ answers.
   --burst             send every reply at once, in batches, without pacing
   --misbehave LIST    also answer every search with broken datagrams:
                       wrong-magic, short, oversize, random, empty, or all
+  --foreign-set-reply ADDR
+                      another host at ADDR (an address of this computer)
+                      answers every set request first, with 0x8001
   --seconds N         exit after N seconds (default: run until SIGINT/SIGTERM)
   --port P            listen port (default 8600; 0 lets the system choose)
   --seed N            seed for jitter and random datagrams (default: random)
@@ -289,6 +305,7 @@ answers.
                       token stamped with the computer's time is refused
   --verbose, -v       one line per request on stderr
   --help, -h          this text
+  --version           the program's version
 
 Keys: )" + std::string(CameraSettingKeys()) +
            R"(.

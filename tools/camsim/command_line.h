@@ -18,6 +18,7 @@ struct ProgramOptions {
     OnvifSiteOptions onvif;
     unsigned seconds = 0;  // 0: until SIGINT or SIGTERM
     bool help = false;
+    bool version = false;
 };
 
 // args excludes the program name. False with a message for anything wrong,

@@ -48,7 +48,7 @@ uint32_t DiscoveryResponder::Delay()
     return std::uniform_int_distribution<uint32_t>(0, m_options.jitterMs)(m_random);
 }
 
-Response DiscoveryResponder::Respond(const uint8_t* data, size_t count)
+Response DiscoveryResponder::Respond(const uint8_t* data, size_t count, const std::string& destination)
 {
     const ParsedRequest request = ParseRequest(data, count);
     Response response;
@@ -60,7 +60,7 @@ Response DiscoveryResponder::Respond(const uint8_t* data, size_t count)
         break;
     case RequestKind::Set:
         ++m_setRequests;
-        AnswerSet(request.block, data, count, response);
+        AnswerSet(request.block, data, count, destination, response);
         break;
     case RequestKind::Ignored:
         ++m_ignored;
@@ -72,24 +72,33 @@ Response DiscoveryResponder::Respond(const uint8_t* data, size_t count)
 void DiscoveryResponder::AnswerSearch(Response& response)
 {
     for (std::vector<uint8_t>& junk : BuildJunkDatagrams(m_options.misbehave, m_random))
-        response.datagrams.push_back({std::move(junk), 0, true});
+        response.datagrams.push_back({std::move(junk), 0, true, {}});
 
     m_cameras.Locked([&](std::vector<SimCamera>& cameras) {
         response.datagrams.reserve(response.datagrams.size() + cameras.size());
         for (const SimCamera& camera : cameras)
-            response.datagrams.push_back({BuildSearchReply(camera.record), Delay(), false});
+            response.datagrams.push_back(
+                {BuildSearchReply(camera.record), Delay(), false, std::string(FieldText(camera.record.szIP))});
     });
 }
 
 void DiscoveryResponder::AnswerSet(const DeviceRecord& block, const uint8_t* data, size_t count,
-                                   Response& response)
+                                   const std::string& destination, Response& response)
 {
     response.targetMac = MacText(block);
+    if (!m_options.foreignSetReplier.empty())
+        response.datagrams.push_back(
+            {BuildSetReply(block, m_options.foreignSetResult), 0, false, m_options.foreignSetReplier});
+    const bool broadcast = destination.empty() || destination == "255.255.255.255";
     m_cameras.Locked([&](std::vector<SimCamera>& cameras) {
         for (size_t i = 0; i < cameras.size(); ++i) {
             SimCamera& camera = cameras[i];
             if (std::memcmp(camera.record.byMac, block.byMac, sizeof block.byMac) != 0)
                 continue;
+            // Sent to one address: the other cameras never hear it.
+            if (!broadcast && FieldText(camera.record.szIP) != destination)
+                continue;
+            const std::string from(FieldText(camera.record.szIP));
             camera.lastSetRequest.assign(data, data + count);
             const bool mismatch = !SameReservedBytes(camera.record, block);
             if (mismatch)
@@ -107,7 +116,7 @@ void DiscoveryResponder::AnswerSet(const DeviceRecord& block, const uint8_t* dat
                 ++camera.setsAccepted;
             }
             response.sets.push_back({i, result, mismatch});
-            response.datagrams.push_back({BuildSetReply(block, result), Delay(), false});
+            response.datagrams.push_back({BuildSetReply(block, result), Delay(), false, from});
         }
     });
 }

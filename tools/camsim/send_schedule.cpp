@@ -17,9 +17,9 @@ bool Later(const PendingDatagram& a, const PendingDatagram& b)
 
 }  // namespace
 
-void SendSchedule::Add(SteadyTime due, const sockaddr_in& to, std::vector<uint8_t> bytes, bool junk)
+void SendSchedule::Add(SteadyTime due, const sockaddr_in& to, std::vector<uint8_t> bytes, bool junk, in_addr from)
 {
-    m_heap.push_back({due, m_order++, to, std::move(bytes), junk});
+    m_heap.push_back({due, m_order++, to, std::move(bytes), junk, from});
     std::push_heap(m_heap.begin(), m_heap.end(), Later);
 }
 

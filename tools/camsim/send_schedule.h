@@ -20,6 +20,7 @@ struct PendingDatagram {
     sockaddr_in to;
     std::vector<uint8_t> bytes;
     bool junk;
+    in_addr from;  // the source address to send from; 0: whatever the route picks
 };
 
 class SendSchedule {
@@ -27,7 +28,7 @@ public:
     // pace: least time between two sends; zero sends whatever is due at once.
     explicit SendSchedule(std::chrono::microseconds pace) : m_pace(pace) {}
 
-    void Add(SteadyTime due, const sockaddr_in& to, std::vector<uint8_t> bytes, bool junk);
+    void Add(SteadyTime due, const sockaddr_in& to, std::vector<uint8_t> bytes, bool junk, in_addr from = {});
 
     // Datagrams that may go now, earliest first, at most max (and at most one
     // when paced).

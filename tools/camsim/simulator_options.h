@@ -36,6 +36,10 @@ struct SimulatorOptions {
     bool verbose = false;
     std::function<void(const std::string&)> log;
 
+    // A foreign host answering every set request with 0x8001 from this
+    // address, before the camera; empty: none.
+    std::string foreignSetReplier;
+
     // Each camera's web server on its address and HTTP port.
     bool http = false;
     FirmwareServerOptions firmware;

@@ -84,7 +84,8 @@ bool UdpResponder::Start(std::string* why)
         return Fail(why, "socket");
     const int on = 1;
     if (setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        setsockopt(m_socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         Fail(why, "setsockopt");
         CloseAll();
         return false;
@@ -182,12 +183,30 @@ void UdpResponder::ReceiveAvailable()
     uint8_t buffer[RECEIVE_BUFFER_SIZE];
     for (size_t i = 0; i < RECEIVES_PER_TURN; ++i) {
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t count =
-            recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        iovec part = {buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr header{};
+        header.msg_name = &from;
+        header.msg_namelen = sizeof from;
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t count = recvmsg(m_socket, &header, 0);
         if (count < 0)
             return;
-        Response response = m_responder.Respond(buffer, static_cast<size_t>(count));
+        // The address the request was sent to decides which cameras hear it.
+        std::string destination;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                char text[INET_ADDRSTRLEN] = {};
+                inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+                destination = text;
+            }
+        }
+        Response response = m_responder.Respond(buffer, static_cast<size_t>(count), destination);
         Log(response, from, static_cast<size_t>(count));
         Schedule(response, from);
     }
@@ -200,7 +219,37 @@ void UdpResponder::Schedule(Response& response, const sockaddr_in& from)
         to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     const auto now = std::chrono::steady_clock::now();
     for (OutgoingDatagram& datagram : response.datagrams)
-        m_schedule.Add(now + std::chrono::milliseconds(datagram.delayMs), to, std::move(datagram.bytes), datagram.junk);
+        m_schedule.Add(now + std::chrono::milliseconds(datagram.delayMs), to, std::move(datagram.bytes), datagram.junk,
+                       SourceFor(datagram.from));
+}
+
+in_addr UdpResponder::SourceFor(const std::string& address)
+{
+    if (address.empty())
+        return in_addr{};
+    const auto known = m_sources.find(address);
+    if (known != m_sources.end())
+        return known->second;
+    in_addr source{};
+    if (inet_pton(AF_INET, address.c_str(), &source) == 1) {
+        // Only an address of this computer can be a source; binding tells.
+        const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr = source;
+        if (probe < 0 || bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            source = in_addr{};
+        if (probe >= 0)
+            close(probe);
+    } else {
+        source = in_addr{};
+    }
+    // Cameras are few and their addresses change rarely; a bound keeps a
+    // renumbering flood from growing this without end.
+    if (m_sources.size() > 65536)
+        m_sources.clear();
+    m_sources.emplace(address, source);
+    return source;
 }
 
 void UdpResponder::Log(const Response& response, const sockaddr_in& from, size_t count)
@@ -251,8 +300,12 @@ bool UdpResponder::SendDue()
 // Whatever the socket did not take goes back to the schedule.
 bool UdpResponder::SendBatch(std::vector<PendingDatagram>& batch)
 {
+    struct Control {
+        alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
+    };
     std::vector<mmsghdr> messages(batch.size());
     std::vector<iovec> parts(batch.size());
+    std::vector<Control> controls(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
         parts[i] = {batch[i].bytes.data(), batch[i].bytes.size()};
         messages[i] = {};
@@ -260,6 +313,19 @@ bool UdpResponder::SendBatch(std::vector<PendingDatagram>& batch)
         messages[i].msg_hdr.msg_namelen = sizeof batch[i].to;
         messages[i].msg_hdr.msg_iov = &parts[i];
         messages[i].msg_hdr.msg_iovlen = 1;
+        if (batch[i].from.s_addr != 0) {
+            // Each camera answers from its own address, as real ones do.
+            std::memset(controls[i].bytes, 0, sizeof controls[i].bytes);
+            messages[i].msg_hdr.msg_control = controls[i].bytes;
+            messages[i].msg_hdr.msg_controllen = sizeof controls[i].bytes;
+            cmsghdr* c = CMSG_FIRSTHDR(&messages[i].msg_hdr);
+            c->cmsg_level = IPPROTO_IP;
+            c->cmsg_type = IP_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+            in_pktinfo info{};
+            info.ipi_spec_dst = batch[i].from;
+            std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        }
     }
     const int count = sendmmsg(m_socket, messages.data(), static_cast<unsigned>(messages.size()), 0);
     size_t done = 0;

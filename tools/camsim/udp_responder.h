@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,9 @@ private:
     void Run();
     void ReceiveAvailable();
     void Schedule(Response& response, const sockaddr_in& from);
+    // The address to send a camera's reply from: its own when this computer
+    // has it (the simulated networks), else 0 for the route's choice.
+    in_addr SourceFor(const std::string& address);
     void Log(const Response& response, const sockaddr_in& from, size_t count);
     // False when the socket is full and the thread must wait for it.
     bool SendDue();
@@ -53,6 +57,7 @@ private:
     int m_wake = -1;
     uint16_t m_port = 0;
     std::thread m_thread;
+    std::map<std::string, in_addr> m_sources;  // SourceFor's answers
     std::atomic<uint64_t> m_repliesSent{0};
     std::atomic<uint64_t> m_junkSent{0};
     std::atomic<uint64_t> m_sendErrors{0};

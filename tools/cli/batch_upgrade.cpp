@@ -17,7 +17,7 @@ void FollowCamera(BatchJob& job, const BatchCamera& listed, CameraFollower& foll
 {
     if (!IsFollowed(listed))
         return;
-    if (const std::optional<CameraPlace> place = follower.Find(listed.mac))
+    if (const std::optional<CameraPlace> place = follower.Find(listed.mac, listed.host))
         job.MoveTo(place->host, place->port);
 }
 

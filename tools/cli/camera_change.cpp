@@ -16,6 +16,7 @@
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
 #include "discovery_collector.h"
+#include "netcard/net_card_info.h"
 #include "support/utf8_text.h"
 
 namespace {
@@ -96,13 +97,34 @@ struct Report {
     std::optional<DeviceRecord> after;
     std::vector<SettingFinding> findings;
     bool forced = false;
+    std::string proposal;  // how the builder chose, when it says
 };
+
+// The adapter that has the address, or null.
+const AdapterInfo* AdapterWith(const std::vector<AdapterInfo>& adapters, const std::string& ip)
+{
+    for (const AdapterInfo& a : adapters) {
+        if (a.strIP == ip)
+            return &a;
+    }
+    return nullptr;
+}
+
+bool InSubnet(const AdapterInfo& adapter, const std::string& ip)
+{
+    uint32_t mine = 0;
+    uint32_t mask = 0;
+    uint32_t address = 0;
+    return DottedIPv4Value(adapter.strIP, mine) && DottedIPv4Value(adapter.strMask, mask) &&
+           DottedIPv4Value(ip, address) && (mine & mask) == (address & mask);
+}
 
 class ChangeSession {
 public:
     ChangeSession(const std::string& command, const SetOptions& options, const CliInput& input, std::ostream& out,
-                  std::ostream& err)
-        : m_command(command),
+                  std::ostream& err, IAdapterReader* reader)
+        : m_reader(reader),
+          m_command(command),
           m_options(options),
           m_input(input),
           m_out(out),
@@ -129,8 +151,22 @@ private:
     }
     std::optional<DiscoveryReport> Next(Clock::time_point deadline);
     bool FindCamera(const ChangeTimes& times);
+    // Picks the camera among the devices that answered with its MAC; false
+    // (after End) when it cannot be told apart or is not where --at says.
+    bool PickCamera(int& code);
     int Confirm(const DeviceRecord& proposed);
+    int Stopped(const std::string& afterSending);
+    // A reply from another device with the camera's MAC.
+    bool FromOtherDevice(const DeviceRecord& record) const
+    {
+        for (const std::string& ip : m_otherAddresses) {
+            if (FieldText(record.szIP) == ip)
+                return true;
+        }
+        return false;
+    }
 
+    IAdapterReader* m_reader;
     const std::string& m_command;
     const SetOptions& m_options;
     const CliInput& m_input;
@@ -147,6 +183,9 @@ private:
     bool m_stopped = false;
     // Every camera heard while looking, one per MAC and address.
     std::map<std::string, DeviceRecord> m_heard;
+    std::vector<AdapterInfo> m_adapters;
+    // Where other devices with the camera's MAC answer (picked by --at).
+    std::vector<std::string> m_otherAddresses;
     Report m_report;
 };
 
@@ -190,10 +229,8 @@ bool ChangeSession::FindCamera(const ChangeTimes& times)
 int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
 {
     m_bindIp = m_options.bindIp.empty() ? DefaultBindAddress() : m_options.bindIp;
-    if (m_bindIp.empty()) {
-        m_err << "vistrel-cli " << m_command << ": no network interface with an IPv4 address; use --bind ADDR\n";
-        return CLI_FAILED;
-    }
+    if (m_bindIp.empty())
+        return End("failed", "no network interface with an IPv4 address; use --bind ADDR", CLI_FAILED);
     const DiscoveryStartResult started = StartDiscovery(m_engine, m_worker, m_bindIp, &m_collector);
     if (started != DiscoveryStartResult::Started) {
         return End("failed", "cannot start the discovery threads (too many threads or too little memory?)",
@@ -211,23 +248,39 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
         return End("not-found", "no camera with MAC " + m_macText + " answered within " +
                                      std::to_string(times.findSeconds) + " s; nothing was sent", CLI_FAILED);
     }
+    // A stop while the other cameras were still being heard.
+    if (m_stopped || StopRequested(m_input))
+        return Stopped("");
+    CNetCardInfo(m_reader).EnumAdapters(m_adapters);
+    int refused = 0;
+    if (!PickCamera(refused))
+        return refused;
     const DeviceRecord& before = *m_report.before;
     Say("found " + MacText(before) + " at " + PrintableText(FieldText(before.szIP)) + " port " +
         std::to_string(before.nHttpPort) + " (" + PrintableText(FieldText(before.szName)) + ")");
 
+    ChangeContext context{m_bindIp, AdapterWith(m_adapters, m_bindIp), {}, LocalIPv4Addresses(), {}};
+    for (const auto& [key, record] : m_heard)
+        context.cameras.push_back(record);
+    context.computer.push_back(m_bindIp);
     DeviceRecord proposed = before;
     std::string why;
-    if (!build(before, m_bindIp, proposed, why)) {
+    if (!build(before, context, proposed, why)) {
         return End("refused", why + "; nothing was sent", CLI_FAILED);
     }
     m_report.proposed = proposed;
+    m_report.proposal = context.note;
+    if (!context.note.empty())
+        Say("proposed address " + std::string(FieldText(proposed.szIP)) + " (" + context.note + ")");
+    // A DHCP camera ignores the address fields and would still confirm.
+    if (proposed.byDhcp == 1 && (m_options.ip || m_options.mask || m_options.gateway)) {
+        return End("refused",
+                   "the camera takes its address from DHCP and would ignore --ip, --mask and --gateway; add --dhcp off "
+                   "to give it a fixed address; nothing was sent",
+                   CLI_FAILED);
+    }
 
-    std::vector<DeviceRecord> cameras;
-    for (const auto& [key, record] : m_heard)
-        cameras.push_back(record);
-    std::vector<std::string> mine = LocalIPv4Addresses();
-    mine.push_back(m_bindIp);
-    m_report.findings = CheckCameraSettings(before, proposed, cameras, mine);
+    m_report.findings = CheckCameraSettings(before, proposed, context.cameras, context.computer, m_bindIp);
     // A port past 65535 does not fit the request at all, forced or not.
     if (m_options.port && *m_options.port > 65535) {
         m_report.findings.push_back({SettingProblem::PortOutOfRange, std::to_string(*m_options.port)});
@@ -247,17 +300,84 @@ int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
         for (const SettingFinding& finding : m_report.findings)
             Say("warning: " + SettingFindingText(finding) + " (sent anyway: --force)");
     }
+    if (StopRequested(m_input))
+        return Stopped("");
     return Confirm(proposed);
+}
+
+bool ChangeSession::PickCamera(int& code)
+{
+    std::vector<const DeviceRecord*> devices;
+    for (const auto& [key, record] : m_heard) {
+        if (SameMac(record, m_options.mac))
+            devices.push_back(&record);
+    }
+    std::string addresses;
+    for (const DeviceRecord* device : devices)
+        addresses += (addresses.empty() ? "" : " and ") + PrintableText(FieldText(device->szIP));
+    if (m_options.at.empty()) {
+        if (devices.size() > 1) {
+            code = End("refused",
+                       "the MAC " + m_macText + " answers from " + addresses +
+                           ": more than one device has it, and a request to it would change them all; pick one with "
+                           "--at ADDR; nothing was sent",
+                       CLI_FAILED);
+            return false;
+        }
+        return true;
+    }
+    const DeviceRecord* picked = nullptr;
+    for (const DeviceRecord* device : devices) {
+        if (FieldText(device->szIP) == m_options.at)
+            picked = device;
+        else
+            m_otherAddresses.emplace_back(FieldText(device->szIP));
+    }
+    if (!picked) {
+        code = End("not-found",
+                   "no camera with MAC " + m_macText + " answered at " + m_options.at + " (it answers from " +
+                       addresses + "); nothing was sent",
+                   CLI_FAILED);
+        return false;
+    }
+    // Sent to one address, the request must reach it directly: the
+    // broadcast would reach the other devices too.
+    const AdapterInfo* adapter = AdapterWith(m_adapters, m_bindIp);
+    if (!adapter || !InSubnet(*adapter, m_options.at)) {
+        code = End("refused",
+                   "--at " + m_options.at + " is outside the subnet of the adapter " + m_bindIp +
+                       (adapter ? " mask " + adapter->strMask : std::string(" (no adapter has it)")) +
+                       ", so the request cannot go to it alone; nothing was sent (--force does not change this)",
+                   CLI_FAILED);
+        return false;
+    }
+    m_report.before = *picked;
+    return true;
+}
+
+int ChangeSession::Stopped(const std::string& afterSending)
+{
+    // Once the worker has ended, its count says for certain whether the request left.
+    StopDiscovery(m_engine, m_worker);
+    if (m_worker.SetRequestsSent() == 0)
+        return End("stopped", "stopped before the set request left; nothing was sent", CLI_STOPPED);
+    return End("stopped",
+               "stopped " + (afterSending.empty() ? std::string("after the set request left") : afterSending) +
+                   "; the camera may still change",
+               CLI_STOPPED);
 }
 
 int ChangeSession::Confirm(const DeviceRecord& proposed)
 {
     const DeviceRecord& before = *m_report.before;
     const std::vector<const Setting*> changed = ChangedSettings(before, proposed);
-    if (!m_worker.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(proposed))) {
+    // The camera answers from the address it has now; --at sends to it alone.
+    const SetTarget target{std::string(FieldText(before.szIP)), !m_options.at.empty()};
+    if (!m_worker.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(proposed), target)) {
         return End("failed", "the discovery worker has stopped; nothing was sent", CLI_FAILED);
     }
-    Say("sent the new settings to " + MacText(before));
+    Say("sending the new settings to " + MacText(before) + " at " + PrintableText(target.currentIp) +
+        (target.unicast ? " (to that address alone)" : ""));
 
     bool accepted = false;
     bool answered = false;  // a set result came
@@ -290,7 +410,8 @@ int ChangeSession::Confirm(const DeviceRecord& proposed)
                 Say("accepted; waiting for the camera to answer with its new settings");
                 nextSearch = Clock::now() + kSearchAgain;
             }
-        } else if (report->kind == ReportKind::SearchReply && SameMac(*report->record, before.byMac)) {
+        } else if (report->kind == ReportKind::SearchReply && SameMac(*report->record, before.byMac) &&
+                   !FromOtherDevice(*report->record)) {
             seen = *report->record;
             m_report.after = seen;
             const bool matches = Differences(changed, *seen, proposed).empty();
@@ -305,11 +426,8 @@ int ChangeSession::Confirm(const DeviceRecord& proposed)
     }
 
     if (m_stopped)
-        return End("stopped",
-                   std::string("stopped while waiting") +
-                       (accepted ? " after the camera accepted the change" : " for the camera's answer") +
-                       "; the camera may still change",
-                   CLI_STOPPED);
+        return Stopped(std::string("while waiting") +
+                       (accepted ? " after the camera accepted the change" : " for the camera's answer"));
     if (m_workerFailure == DISCOVERY_EVENT_SOCKET_FAILED)
         return End("failed", "the discovery socket failed: " + std::string(std::strerror(m_engine.LastError())),
                    CLI_FAILED);
@@ -360,7 +478,12 @@ int ChangeSession::Finish(int code)
                   << '}';
             separator = ", ";
         }
-        m_out << "], \"forced\": " << (m_report.forced ? "true" : "false") << "}" << std::endl;
+        m_out << "], \"forced\": " << (m_report.forced ? "true" : "false");
+        if (!m_options.at.empty())
+            m_out << ", \"at\": " << JsonQuoted(m_options.at);
+        if (!m_report.proposal.empty())
+            m_out << ", \"proposal\": " << JsonQuoted(m_report.proposal);
+        m_out << "}" << std::endl;
     }
     if (code == CLI_OK) {
         Say(m_report.message);
@@ -373,8 +496,9 @@ int ChangeSession::Finish(int code)
 }  // namespace
 
 int RunCameraChange(const std::string& command, const SetOptions& options, const ChangeBuilder& build,
-                    const CliInput& input, std::ostream& out, std::ostream& err, ChangeTimes times)
+                    const CliInput& input, std::ostream& out, std::ostream& err, ChangeTimes times,
+                    IAdapterReader* reader)
 {
-    ChangeSession session(command, options, input, out, err);
+    ChangeSession session(command, options, input, out, err, reader);
     return session.Run(build, times);
 }

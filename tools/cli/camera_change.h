@@ -7,15 +7,27 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli_input.h"
 #include "discovery/device_record.h"
+#include "netcard/adapter_info.h"
 #include "set_options.h"
 
-// Turns the camera's last reply into the record to send, knowing the local
-// address the search goes out from; false with the reason when it cannot
-// (nothing is sent then).
-using ChangeBuilder = std::function<bool(const DeviceRecord& current, const std::string& bindIp,
+class IAdapterReader;
+
+// What a change is built from besides the camera's last reply.
+struct ChangeContext {
+    std::string bindIp;                  // the local address the search goes out from
+    const AdapterInfo* adapter;          // the adapter with that address; null when none has it
+    std::vector<DeviceRecord> cameras;   // every camera heard, the camera itself included
+    std::vector<std::string> computer;   // this computer's addresses
+    std::string note;                    // the builder's word on how it chose, for the output
+};
+
+// Turns the camera's last reply into the record to send; false with the
+// reason when it cannot (nothing is sent then).
+using ChangeBuilder = std::function<bool(const DeviceRecord& current, ChangeContext& context,
                                          DeviceRecord& proposed, std::string& why)>;
 
 struct ChangeTimes {
@@ -23,5 +35,7 @@ struct ChangeTimes {
     int othersMilliseconds = 1000;  // to hear the other cameras of the round once it answered
 };
 
+// `reader` reads the adapters (null: the computer's own).
 int RunCameraChange(const std::string& command, const SetOptions& options, const ChangeBuilder& build,
-                    const CliInput& input, std::ostream& out, std::ostream& err, ChangeTimes times = {});
+                    const CliInput& input, std::ostream& out, std::ostream& err, ChangeTimes times = {},
+                    IAdapterReader* reader = nullptr);

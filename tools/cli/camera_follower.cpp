@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
+#include "support/text_number.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ void CameraFollower::Update()
         if (report->kind == ReportKind::SearchReply) {
             m_table.AddOrUpdateDevice(*report->record);
         } else if (report->kind == ReportKind::Refresh) {
+            NoteSharedMacs();
             m_table.RefreshTable();
         } else if (report->kind == ReportKind::WorkerFailure) {
             const int error = m_engine.LastError();
@@ -67,17 +70,61 @@ void CameraFollower::Update()
     }
 }
 
-std::optional<CameraPlace> CameraFollower::Find(const std::string& mac)
+std::optional<CameraPlace> CameraFollower::Find(const std::string& mac, const std::string& oldHost)
 {
     DeviceRecord wanted = ClearedRecord();
     if (!m_bRunning || !ParseMacText(mac, wanted.byMac))
         return std::nullopt;
-    std::string ip;
-    uint16_t port = 0;
-    // The table is changed on this thread only, so it is never busy here.
-    if (!m_table.FindCameraByMac(MacText(wanted), ip, port))
+    const std::string macText = MacText(wanted);
+    if (m_sharedMacs.count(macText) != 0)
         return std::nullopt;
-    return CameraPlace{ip, port};
+    // The table is changed on this thread only, so it is never busy here.
+    std::vector<const DeviceRecord*> rows;
+    std::set<std::string> answering;  // addresses heard since the last refresh
+    for (const DeviceRecord& entry : m_table.Devices()) {
+        if (MacText(entry) != macText)
+            continue;
+        rows.push_back(&entry);
+        if (entry.bSeen)
+            answering.emplace(vistrel::Trimmed(FieldText(entry.szIP)));
+    }
+    // Two devices, or a camera that moved a moment ago: wait and see.
+    if (answering.size() > 1)
+        return std::nullopt;
+    // Still listed at the old address: it may yet answer there, and moving
+    // now could reach another device that took the address meanwhile.
+    if (rows.size() != 1 || vistrel::Trimmed(FieldText(rows[0]->szIP)) == vistrel::Trimmed(oldHost))
+        return std::nullopt;
+    return CameraPlace{std::string(vistrel::Trimmed(FieldText(rows[0]->szIP))), rows[0]->nHttpPort};
+}
+
+void CameraFollower::NoteSharedMacs()
+{
+    std::map<std::string, std::set<std::string>> answering;
+    for (const DeviceRecord& entry : m_table.Devices()) {
+        if (entry.bSeen)
+            answering[MacText(entry)].emplace(vistrel::Trimmed(FieldText(entry.szIP)));
+    }
+    std::set<std::string> twoAddresses;
+    for (const auto& [mac, addresses] : answering) {
+        if (addresses.size() < 2)
+            continue;
+        twoAddresses.insert(mac);
+        if (m_twoAddressesLastPeriod.count(mac) != 0)
+            MarkShared(mac, addresses);
+    }
+    m_twoAddressesLastPeriod = std::move(twoAddresses);
+}
+
+void CameraFollower::MarkShared(const std::string& mac, const std::set<std::string>& addresses)
+{
+    if (!m_sharedMacs.insert(mac).second)
+        return;
+    std::string list;
+    for (const std::string& address : addresses)
+        list += (list.empty() ? "" : " and ") + address;
+    m_err << "vistrel-cli upgrade: the MAC " << mac << " answers from " << list
+          << "; more than one device has it, so its camera will not be followed to another address\n";
 }
 
 void CameraFollower::Stop()

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "app/camera_table.h"
@@ -36,14 +37,21 @@ public:
     // Merges what discovery reported since the last call; never waits. A
     // socket that cannot be opened is reported once and ends the following.
     void Update();
-    // Where the camera with this MAC answers now, when discovery lists it.
-    std::optional<CameraPlace> Find(const std::string& mac);
+    // Where the camera with this MAC, last known at oldHost, answers now:
+    // only once it no longer answers at oldHost and answers at one other
+    // address alone. Never for a MAC that more than one device answers with,
+    // as those cannot be told apart.
+    std::optional<CameraPlace> Find(const std::string& mac, const std::string& oldHost);
     // Stops discovery in its safe order; nothing happens when it does not run.
     void Stop();
     bool Running() const { return m_bRunning; }
 
 private:
     void GiveUp(const std::string& why);
+    // Notes every MAC that answered from two addresses in each of the last
+    // two refresh periods: a camera that moved did so only in one.
+    void NoteSharedMacs();
+    void MarkShared(const std::string& mac, const std::set<std::string>& addresses);
 
     const std::string m_bindIp;
     std::ostream& m_err;
@@ -56,4 +64,6 @@ private:
     CUpdateThread m_worker;
     bool m_bRunning = false;
     bool m_bSendWarned = false;
+    std::set<std::string> m_sharedMacs;  // MAC texts, never followed
+    std::set<std::string> m_twoAddressesLastPeriod;
 };

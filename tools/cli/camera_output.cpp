@@ -30,25 +30,61 @@ void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& c)
         << ", \"dhcp\": " << (c.byDhcp ? "true" : "false") << ", \"ddns_password\": " << JsonQuoted(DdnsPassword(c));
 }
 
-void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras)
+void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts)
 {
-    for (const DeviceRecord& camera : cameras) {
-        WriteCameraColumns(out, camera);
+    size_t marked = 0;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        WriteCameraColumns(out, cameras[i]);
+        // A column of its own, so the other columns keep their places for scripts.
+        if (i < conflicts.size() && !conflicts[i].empty()) {
+            out << "\t!";
+            ++marked;
+        }
         out << '\n';
     }
+    if (marked > 0)
+        out << "! " << marked << (marked == 1 ? " camera is" : " cameras are")
+            << " in conflict: one MAC at two addresses, two MACs at one address, or this computer's address; "
+               "--json names the other party\n";
 }
 
-void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras)
+void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts)
 {
     out << '[';
     const char* separator = "\n";
-    for (const DeviceRecord& c : cameras) {
+    for (size_t i = 0; i < cameras.size(); ++i) {
         out << separator << "  {";
-        WriteCameraJsonMembers(out, c);
+        WriteCameraJsonMembers(out, cameras[i]);
+        if (i < conflicts.size() && !conflicts[i].empty()) {
+            out << ", \"conflicts\": [";
+            const char* comma = "";
+            for (const CameraConflict& conflict : conflicts[i]) {
+                out << comma;
+                WriteConflictJson(out, conflict);
+                comma = ", ";
+            }
+            out << ']';
+        }
         out << '}';
         separator = ",\n";
     }
     out << (cameras.empty() ? "]\n" : "\n]\n");
+}
+
+void WriteConflictJson(std::ostream& out, const CameraConflict& conflict)
+{
+    out << "{\"kind\": " << JsonQuoted(ConflictKindName(conflict.kind)) << ", \"mac\": " << JsonQuoted(conflict.mac)
+        << ", \"ip\": " << JsonQuoted(conflict.ip) << '}';
+}
+
+std::string ConflictText(const CameraConflict& conflict)
+{
+    switch (conflict.kind) {
+    case ConflictKind::Mac: return "mac " + conflict.mac + " also at " + PrintableText(conflict.ip);
+    case ConflictKind::Ip: return "ip " + PrintableText(conflict.ip) + " also answered by " + conflict.mac;
+    case ConflictKind::Computer: return "computer " + PrintableText(conflict.ip) + " is this computer's address";
+    }
+    return {};
 }
 
 std::string CameraJsonObject(const DeviceRecord& camera)

@@ -35,7 +35,7 @@ std::vector<WatchEvent> CameraWatch::OnReply(const DeviceRecord& reply)
     if (found == m_index.end()) {
         m_index.emplace(mac, m_reported.size());
         m_reported.push_back(reply);
-        return {{WatchEventKind::Appeared, reply, ClearedRecord(), {}}};
+        return {{WatchEventKind::Appeared, reply, ClearedRecord(), {}, {}}};
     }
     DeviceRecord& reported = m_reported[found->second];
     // Another address of this MAC: it counts once the reported one ages out.
@@ -44,7 +44,7 @@ std::vector<WatchEvent> CameraWatch::OnReply(const DeviceRecord& reply)
     std::vector<WatchEvent> events;
     std::vector<WatchedField> fields = ChangedFields(reported, reply);
     if (!fields.empty())
-        events.push_back({WatchEventKind::Changed, reply, reported, std::move(fields)});
+        events.push_back({WatchEventKind::Changed, reply, reported, std::move(fields), {}});
     // Unwatched fields (mask, DHCP, ...) are kept current too, for the next event's record.
     reported = reply;
     return events;
@@ -72,13 +72,13 @@ std::vector<WatchEvent> CameraWatch::OnRefresh(const std::vector<DeviceRecord>& 
         }
         const auto moved = newestOfMac.find(MacKey(reported));
         if (moved == newestOfMac.end()) {
-            events.push_back({WatchEventKind::Left, reported, ClearedRecord(), {}});
+            events.push_back({WatchEventKind::Left, reported, ClearedRecord(), {}, {}});
             continue;
         }
         const DeviceRecord& now = table[moved->second];
         std::vector<WatchedField> fields = ChangedFields(reported, now);
         if (!fields.empty())
-            events.push_back({WatchEventKind::Changed, now, reported, std::move(fields)});
+            events.push_back({WatchEventKind::Changed, now, reported, std::move(fields), {}});
         staying.push_back(now);
     }
     const bool someLeft = staying.size() != m_reported.size();

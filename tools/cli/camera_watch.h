@@ -8,9 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/camera_conflicts.h"
 #include "discovery/device_record.h"
 
-enum class WatchEventKind { Appeared, Changed, Left };
+enum class WatchEventKind { Appeared, Changed, Left, Conflict, ConflictCleared };
 
 // The fields whose change is an event, in the order the listing prints them.
 enum class WatchedField { Name, Ip, Port, Version };
@@ -22,6 +23,8 @@ struct WatchEvent {
     // Changed only: as last reported, and the fields that differ from it.
     DeviceRecord before;
     std::vector<WatchedField> fields;
+    // Conflict and ConflictCleared only: the conflict, naming the other party.
+    CameraConflict conflict{};
 };
 
 // Remembers what it reported per MAC. The table keys a camera by MAC and

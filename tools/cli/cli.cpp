@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "vistrel_version.h"
+
 namespace {
 
 struct Command {
@@ -25,10 +27,13 @@ const Command kCommands[] = {
      "      address ADDR (default: the first IPv4 address of the first network\n"
      "      interface that is not loopback) and list them; Ctrl-C ends the search\n"
      "      early and lists what was found; --export also writes the list to FILE\n"
-     "      in the program's export format\n"
+     "      in the program's export format; cameras in a conflict (one MAC at two\n"
+     "      addresses, two MACs at one address, this computer's address) end with\n"
+     "      a ! column, and with --json carry \"conflicts\" naming the other party\n"
      "      --watch: run until stopped (with --seconds: for N seconds) and print\n"
      "      a time-stamped line per camera that appears, changes its address,\n"
-     "      port, name or version, or leaves (no answer between two refreshes);\n"
+     "      port, name or version, or leaves (no answer between two refreshes),\n"
+     "      and per conflict that starts or clears (conflict, conflict-cleared);\n"
      "      with --json one JSON object per line; exit 130 after Ctrl-C\n"},
     {"adapters", ArgumentsOnly<RunAdapters>,
      "  adapters [--json]\n"
@@ -46,19 +51,24 @@ const Command kCommands[] = {
     {"set", RunSet,
      "  set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
      "      [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P]\n"
-     "      [--bind ADDR] [--json] [--force] [--wait SECONDS]\n"
+     "      [--bind ADDR] [--at ADDR] [--json] [--force] [--wait SECONDS]\n"
      "      change the named settings of the camera with that MAC (the others stay\n"
      "      as the camera reports them), then search until it answers with them\n"
      "      (--wait, default 20 s); exit 0 only when confirmed. Refused, nothing\n"
-     "      sent: an address another camera or this computer uses, a gateway\n"
-     "      outside the address's subnet, a mask that is not ones then zeros, a\n"
-     "      port outside 1..65535 (--force sends anyway)\n"},
+     "      sent: an address another camera or this computer uses, the subnet's\n"
+     "      network or broadcast address, a reserved address, a gateway outside\n"
+     "      the address's subnet or equal to it, a mask that is not ones then\n"
+     "      zeros or leaves no host, a port outside 1..65535 (--force sends\n"
+     "      anyway). Refused even with --force: --ip/--mask/--gateway on a camera\n"
+     "      that stays in DHCP mode (add --dhcp off), and a MAC answering from\n"
+     "      two addresses: --at ADDR picks the device there and sends to it alone\n"},
     {"one-key-set", RunOneKeySet,
      "  one-key-set --mac MAC --user U [--password-stdin | --password P] [--bind ADDR]\n"
-     "      [--json] [--force] [--wait SECONDS]\n"
+     "      [--at ADDR] [--json] [--force] [--wait SECONDS]\n"
      "      move the camera into the network of the adapter with the --bind address:\n"
-     "      the adapter's first three address numbers with the camera's last one,\n"
-     "      the adapter's mask, gateway and DNS servers; checked and confirmed as set\n"},
+     "      the adapter's first three address numbers with the camera's last one\n"
+     "      (else the next free host of the adapter's subnet), the adapter's mask,\n"
+     "      gateway and DNS servers; checked and confirmed as set\n"},
     {"upgrade", RunUpgrade,
      "  upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
      "          [--password-stdin | --password P] [--parallel N] [--bind ADDR] [--json]\n"
@@ -88,7 +98,7 @@ const char* const kPasswordNote =
 
 void PrintUsage(std::ostream& os)
 {
-    os << "usage: vistrel-cli COMMAND [OPTIONS]\ncommands:\n";
+    os << "usage: vistrel-cli COMMAND [OPTIONS]\n       vistrel-cli --version\ncommands:\n";
     for (const Command& command : kCommands)
         os << command.usage;
     os << kPasswordNote;
@@ -114,6 +124,10 @@ int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ost
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(out);
+        return CLI_OK;
+    }
+    if (args[0] == "--version") {
+        out << "vistrel-cli " VISTREL_VERSION "\n";
         return CLI_OK;
     }
     err << "vistrel-cli: unknown command '" << args[0] << "'\n";

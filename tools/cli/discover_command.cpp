@@ -127,10 +127,13 @@ int ListCameras(DiscoverySource& source, const DiscoverOptions& options, std::os
             << std::strerror(lastError) << '\n';
         return CLI_FAILED;
     }
+    std::vector<std::string> computer = LocalIPv4Addresses();
+    computer.push_back(source.bindIp);
+    const CameraConflicts conflicts = FindCameraConflicts(cameras.Devices(), computer);
     if (options.json)
-        PrintCameraJson(out, cameras.Devices());
+        PrintCameraJson(out, cameras.Devices(), conflicts);
     else
-        PrintCameraLines(out, cameras.Devices());
+        PrintCameraLines(out, cameras.Devices(), conflicts);
     if (!options.exportPath.empty() && !WriteExportFile(options.exportPath, cameras.Devices())) {
         err << "vistrel-cli discover: cannot write the camera list to " << options.exportPath << ": "
             << std::strerror(errno) << '\n';

@@ -13,27 +13,33 @@ namespace {
 const char* const kSetUsage =
     "usage: vistrel-cli set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
     "           [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P] [--bind ADDR]\n"
-    "           [--json] [--force] [--wait SECONDS]\n";
+    "           [--at ADDR] [--json] [--force] [--wait SECONDS]\n";
 const char* const kOneKeySetUsage =
     "usage: vistrel-cli one-key-set --mac MAC --user U [--password-stdin | --password P] [--bind ADDR]\n"
-    "           [--json] [--force] [--wait SECONDS]\n";
+    "           [--at ADDR] [--json] [--force] [--wait SECONDS]\n";
 
 }  // namespace
 
 int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)
+{
+    return RunSetWith(args, input, out, err, nullptr);
+}
+
+int RunSetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err,
+               IAdapterReader* reader)
 {
     SetOptions options;
     if (!ParseSetOptions("set", args, input, options, err)) {
         err << kSetUsage;
         return CLI_BAD_ARGUMENTS;
     }
-    const ChangeBuilder build = [&options](const DeviceRecord&, const std::string&, DeviceRecord& proposed, std::string& why) {
+    const ChangeBuilder build = [&options](const DeviceRecord&, ChangeContext&, DeviceRecord& proposed, std::string& why) {
         if (ApplySetOptions(options, proposed))
             return true;
         why = "a setting does not fit its field";
         return false;
     };
-    return RunCameraChange("set", options, build, input, out, err);
+    return RunCameraChange("set", options, build, input, out, err, {}, reader);
 }
 
 int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
@@ -44,21 +50,14 @@ int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input
         err << kOneKeySetUsage;
         return CLI_BAD_ARGUMENTS;
     }
-    const ChangeBuilder build = [&](const DeviceRecord& current, const std::string& bound, DeviceRecord& proposed, std::string& why) {
+    const ChangeBuilder build = [&](const DeviceRecord& current, ChangeContext& context, DeviceRecord& proposed, std::string& why) {
         if (current.byDhcp == 1) {
             why = "the camera takes its address from DHCP, so One Key Set cannot be done";
             return false;
         }
         // The adapter the search goes out on is the computer's network.
-        std::vector<AdapterInfo> adapters;
-        CNetCardInfo(reader).EnumAdapters(adapters);
-        const AdapterInfo* adapter = nullptr;
-        for (const AdapterInfo& a : adapters) {
-            if (a.strIP == bound) {
-                adapter = &a;
-                break;
-            }
-        }
+        const AdapterInfo* adapter = context.adapter;
+        const std::string& bound = context.bindIp;
         const AdapterInfo none;
         switch (CheckOneKeySet(adapter ? *adapter : none, current)) {
         case OneKeySetRefusal::ComputerAddress:
@@ -71,14 +70,21 @@ int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input
         case OneKeySetRefusal::None:
             break;
         }
-        if (!ApplyOneKeySet(proposed, OneKeySetConfig(*adapter, current), ConnText(options.account.conn.szUser),
+        const OneKeySetProposal proposal = ProposeOneKeySet(*adapter, current, context.cameras, context.computer);
+        if (proposal.rule == OneKeySetRule::None) {
+            why = "no address of the subnet " + adapter->strIP + " mask " + adapter->strMask +
+                  " is free for the camera, so One Key Set cannot be done";
+            return false;
+        }
+        context.note = std::string(OneKeySetRuleName(proposal.rule));
+        if (!ApplyOneKeySet(proposed, proposal.config, ConnText(options.account.conn.szUser),
                             ConnText(options.account.conn.szPassword))) {
             why = "the adapter's settings do not fit the camera's fields";
             return false;
         }
         return true;
     };
-    return RunCameraChange("one-key-set", options, build, input, out, err, times);
+    return RunCameraChange("one-key-set", options, build, input, out, err, times, reader);
 }
 
 int RunOneKeySet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)

@@ -11,5 +11,7 @@
 #include "cli_input.h"
 #include "netcard/adapter_reader.h"
 
+int RunSetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err,
+               IAdapterReader* adapters);
 int RunOneKeySetWith(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
                      std::ostream& err, IAdapterReader* adapters, ChangeTimes times = {});

@@ -50,7 +50,7 @@ bool ParseSetOptions(const std::string& command, const std::vector<std::string>&
             if (taken > 0)
                 continue;
         }
-        const bool valued = name == "--mac" || name == "--bind" || name == "--wait" ||
+        const bool valued = name == "--mac" || name == "--bind" || name == "--wait" || name == "--at" ||
                             (settings && (name == "--ip" || name == "--mask" || name == "--gateway" ||
                                           name == "--dns1" || name == "--dns2" || name == "--port" ||
                                           name == "--dhcp" || name == "--name"));
@@ -67,6 +67,11 @@ bool ParseSetOptions(const std::string& command, const std::vector<std::string>&
             if (!StrictIPv4(value))
                 return Bad(command, "--bind needs an IPv4 address such as 192.168.1.20, not '" + value + "'", err);
             options.bindIp = value;
+        } else if (name == "--at") {
+            if (!StrictIPv4(value))
+                return Bad(command, "--at needs the camera's IPv4 address such as 192.168.1.20, not '" + value + "'",
+                           err);
+            options.at = value;
         } else if (name == "--wait") {
             const std::optional<int> seconds = SmallNumber(value);
             if (!seconds || *seconds < 1 || *seconds > kMaxWaitSeconds)

@@ -21,6 +21,9 @@ struct SetOptions {
     std::optional<uint8_t> dhcp;
     CameraArgs account;  // --user and the password; its address is unused
     std::string bindIp;
+    // --at: the camera's current address, when its MAC answers from more
+    // than one; the request then goes to this address alone.
+    std::string at;
     bool json = false;
     bool force = false;
     int waitSeconds = 20;  // how long to wait for the camera to answer with its new settings

@@ -7,6 +7,8 @@
 #include "app/memory_camera_list.h"
 #include "camera_watch.h"
 #include "cli.h"
+#include "conflict_watch.h"
+#include "default_address.h"
 #include "discover_command.h"
 #include "discovery/discovery_messages.h"
 #include "watch_output.h"
@@ -39,16 +41,23 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
     NoWindow window;
     CCameraTable table(rows, window);
     CameraWatch watch;
+    std::vector<std::string> computer = LocalIPv4Addresses();
+    computer.push_back(source.bindIp);
+    ConflictWatch conflicts(std::move(computer));
     bool sendFailing = false;
     while (auto report = source.Next()) {
         std::vector<WatchEvent> events;
         if (report->kind == ReportKind::Refresh) {
             table.RefreshTable();
             events = watch.OnRefresh(table.Devices());
+            // Conflicts by the table the window would show, once its ageing has run.
+            for (WatchEvent& event : conflicts.OnRefresh(table.Devices()))
+                events.push_back(std::move(event));
             sendFailing = false;  // searches went out again
         } else if (report->kind == ReportKind::SearchReply) {
             table.AddOrUpdateDevice(*report->record);
             events = watch.OnReply(*report->record);
+            conflicts.OnReply(*report->record);
         } else if (report->kind == ReportKind::WorkerFailure) {
             const int error = source.engine.LastError();
             if (report->code == DISCOVERY_EVENT_SOCKET_FAILED) {

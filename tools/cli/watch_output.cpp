@@ -66,6 +66,10 @@ const char* WatchEventName(WatchEventKind kind)
         return "changed";
     case WatchEventKind::Left:
         return "left";
+    case WatchEventKind::Conflict:
+        return "conflict";
+    case WatchEventKind::ConflictCleared:
+        return "conflict-cleared";
     }
     return "?";
 }
@@ -92,6 +96,8 @@ void PrintWatchEventLine(std::ostream& out, const WatchEvent& event, const std::
     for (const WatchedField field : event.fields)
         out << '\t' << WatchedFieldName(field) << ' ' << PrintableText(FieldValue(event.before, field)) << " -> "
             << PrintableText(FieldValue(event.camera, field));
+    if (event.kind == WatchEventKind::Conflict || event.kind == WatchEventKind::ConflictCleared)
+        out << '\t' << ConflictText(event.conflict);
     out << '\n';
 }
 
@@ -114,6 +120,10 @@ void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::
             separator = ", ";
         }
         out << '}';
+    }
+    if (event.kind == WatchEventKind::Conflict || event.kind == WatchEventKind::ConflictCleared) {
+        out << ", \"conflict\": ";
+        WriteConflictJson(out, event.conflict);
     }
     out << "}\n";
 }

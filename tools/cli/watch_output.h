@@ -13,7 +13,7 @@
 // 2026-12-12T19:41:23.086+01:00.
 std::string LocalTimeStamp(std::chrono::system_clock::time_point when);
 
-// "appeared", "changed", "left".
+// "appeared", "changed", "left", "conflict", "conflict-cleared".
 const char* WatchEventName(WatchEventKind kind);
 // The field's name as discover --json names it.
 const char* WatchedFieldName(WatchedField field);
@@ -22,5 +22,6 @@ const char* WatchedFieldName(WatchedField field);
 // per changed field: "ip 192.168.1.20 -> 192.168.1.30".
 void PrintWatchEventLine(std::ostream& out, const WatchEvent& event, const std::string& time);
 // {"event": ..., "time": ..., the camera as discover --json prints it, and for
-// a change "changed": [field names] and "old": {field: value before}}.
+// a change "changed": [field names] and "old": {field: value before}, for a
+// conflict or its end "conflict": {"kind", "mac", "ip"} naming the other party}.
 void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::string& time);

@@ -36,14 +36,14 @@ void CVistrelDlg::OnFind()
     m_updateThread.PostThreadMessage(WM_SEARCH_NOW);
 }
 
-bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login)
+bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login, const SetTarget& target)
 {
     if (!PutField(record.szAccount, login.account.toStdString()) ||
         !PutField(record.szPassword, login.password.toStdString())) {
         Prompt(TEXT_LOGIN_TOO_LONG, PromptIcon::Warning);
         return false;
     }
-    return m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record));
+    return m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record), target);
 }
 
 bool CVistrelDlg::ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed)
@@ -51,8 +51,9 @@ bool CVistrelDlg::ConfirmSettings(const DeviceRecord& current, const DeviceRecor
     std::vector<std::string> computer;
     for (const AdapterInfo& adapter : m_vecAdapter)
         computer.push_back(adapter.strIP);
+    const AdapterInfo* adapter = SelectedAdapter();
     const std::vector<SettingFinding> findings =
-        CheckCameraSettings(current, proposed, m_table.Devices(), computer);
+        CheckCameraSettings(current, proposed, m_table.Devices(), computer, adapter ? adapter->strIP : std::string());
     if (findings.empty())
         return true;
     return m_services.prompt && m_services.prompt->AskConfirm(SettingWarningMessage(findings));
@@ -80,11 +81,13 @@ void CVistrelDlg::OnApply()
     if (now < 0 || static_cast<size_t>(now) >= m_table.Devices().size())
         return;
     DeviceRecord record = m_table.Devices()[static_cast<size_t>(now)];
+    // The camera answers from the address it has now, not a new one.
+    const SetTarget target{std::string(FieldText(record.szIP)), false};
     if (!m_pageGeneral->SaveToDevice(record, &why)) {
         Prompt(TEXT_PORT_OUT_OF_RANGE, PromptIcon::Warning);
         return;
     }
-    SendSet(record, login);
+    SendSet(record, login, target);
 }
 
 void CVistrelDlg::OnOneKeySet()
@@ -109,7 +112,15 @@ void CVistrelDlg::OnOneKeySet()
     case OneKeySetRefusal::None:
         break;
     }
-    const NetConfig config = OneKeySetConfig(*adapter, record);
+    std::vector<std::string> computer;
+    for (const AdapterInfo& a : m_vecAdapter)
+        computer.push_back(a.strIP);
+    const OneKeySetProposal proposal = ProposeOneKeySet(*adapter, record, m_table.Devices(), computer);
+    if (proposal.rule == OneKeySetRule::None) {
+        Prompt(TEXT_ID_BASE + TEXT_SUBNET_FULL, PromptIcon::Warning);
+        return;
+    }
+    const NetConfig& config = proposal.config;
     DeviceRecord trial = record;
     if (ApplyOneKeySet(trial, config, {}, {}) && !ConfirmSettings(record, trial))
         return;
@@ -121,11 +132,13 @@ void CVistrelDlg::OnOneKeySet()
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;
+    // The camera answers from the address it has now, not the proposed one.
+    const SetTarget target{std::string(FieldText(record.szIP)), false};
     if (!ApplyOneKeySet(record, config, login.account.toStdString(), login.password.toStdString())) {
         Prompt(TEXT_LOGIN_TOO_LONG, PromptIcon::Warning);
         return;
     }
-    m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record));
+    m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record), target);
 }
 
 void CVistrelDlg::OnExport()
@@ -160,11 +173,30 @@ void CVistrelDlg::OnAbout()
 
 void CVistrelDlg::OnManualUpgrade()
 {
+    if (m_table.Selected() < 0)
+        return;
+    // The camera selected when the button was pressed: a click or a refresh
+    // while the login dialog is open must not change the camera upgraded.
+    const DeviceRecord pressed = m_pageOthers->device();
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;
-    // The page's own copy: the camera selected when the button was pressed.
-    const DeviceRecord device = m_pageOthers->device();
+    // Its latest reply; none when it left the list meanwhile.
+    const DeviceRecord* camera = nullptr;
+    for (const DeviceRecord& device : m_table.Devices()) {
+        if (CameraKey(device) == CameraKey(pressed)) {
+            camera = &device;
+            break;
+        }
+    }
+    if (camera == nullptr) {
+        if (m_services.prompt)
+            m_services.prompt->ShowPrompt(std::string(text(TEXT_CAMERA_LEFT_LIST)) + " " + MacText(pressed) + " " +
+                                              std::string(FieldText(pressed.szIP)),
+                                          PromptIcon::Warning);
+        return;
+    }
+    const DeviceRecord device = *camera;
     RunManualUpgrade(this, device, login.account, login.password,
                      [this](const uint8_t mac[6]) { return FindDeviceByMac(mac); }, m_services.upgrade);
 }
