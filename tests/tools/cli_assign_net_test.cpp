@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,5 +215,70 @@ TEST_F(CliAssignTest, StopBeforeSendingLeavesQueuedCamerasUntouched)
     }
     EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
 }
+
+// A list that discover --json wrote: found by MAC; an entry that is not on
+// the LAN is absent, reported where the list saw it.
+TEST_F(CliAssignTest, TakesTheCamerasOfADiscoveryList)
+{
+    StartCameras(2);
+    char path[] = "/tmp/assign-list-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "[{\"ip\": \"127.0.9.9\", \"port\": 80, \"mac\": \"" << Mac(2)
+                        << "\", \"name\": \"Camera 2\"},\n"
+                        << " {\"ip\": \"127.0.7.7\", \"port\": 80, \"mac\": \"" << Mac(7) << "\"}]\n";
+    const AssignRun run = Assign({"--from", path, "--dry-run", "--json"});
+    std::remove(path);
+    EXPECT_EQ(run.exitCode, CLI_FAILED) << run.err;
+    ASSERT_EQ(run.objects.size(), 2u) << run.out;
+    EXPECT_EQ(run.objects[0]["mac"].asString(), Mac(2));
+    EXPECT_EQ(run.objects[0]["to"].asString(), "127.0.5.1");
+    EXPECT_EQ(run.objects[1]["mac"].asString(), Mac(7));
+    EXPECT_EQ(run.objects[1]["from"].asString(), "127.0.7.7");
+    EXPECT_TRUE(run.objects[1]["to"].isNull());
+    EXPECT_EQ(run.objects[1]["result"].asString(), "absent");
+}
+
+struct BadLine {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+class CliAssignBadLineTest : public testing::TestWithParam<BadLine> {};
+
+// Refused before anything is searched or sent.
+TEST_P(CliAssignBadLineTest, IsRefusedWithAReason)
+{
+    std::vector<std::string> args = {"assign"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    CliInput input;
+    input.env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, input, out, err), CLI_BAD_ARGUMENTS);
+    EXPECT_NE(err.str().find(GetParam().mentions), std::string::npos) << err.str();
+    EXPECT_TRUE(out.str().empty()) << out.str();
+}
+
+const std::string kMac = "02:56:53:00:00:01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CliAssignBadLineTest,
+    testing::Values(
+        BadLine{"NoCameras", {"--first", "10.0.0.5", "--user", "admin", "--password", ""}, "--from FILE or with --mac"},
+        BadLine{"BothListAndMacs", {"--from", "x.json", "--mac", kMac, "--first", "10.0.0.5"}, "not both"},
+        BadLine{"NoFirst", {"--mac", kMac, "--user", "admin", "--password", ""}, "--first is needed"},
+        BadLine{"FirstNotAnAddress", {"--mac", kMac, "--first", "10.0.0"}, "--first needs"},
+        BadLine{"BadMac", {"--mac", "02:56:53", "--first", "10.0.0.5"}, "--mac needs"},
+        BadLine{"MacTwice", {"--mac", kMac, "--mac", "02-56-53-00-00-01", "--first", "10.0.0.5"}, "named twice"},
+        BadLine{"BadOrder", {"--mac", kMac, "--first", "10.0.0.5", "--order", "name"}, "--order needs"},
+        BadLine{"TooParallel", {"--mac", kMac, "--first", "10.0.0.5", "--parallel", "17"}, "--parallel needs"},
+        BadLine{"NoParallel", {"--mac", kMac, "--first", "10.0.0.5", "--parallel", "0"}, "--parallel needs"},
+        BadLine{"NoUser", {"--mac", kMac, "--first", "10.0.0.5", "--password", ""}, "--user is needed"},
+        BadLine{"MissingList", {"--from", "/nonexistent/cameras.json", "--first", "10.0.0.5"}, "cameras.json"},
+        BadLine{"UnknownOption", {"--mac", kMac, "--first", "10.0.0.5", "--force"}, "unknown option '--force'"}),
+    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 }  // namespace
