@@ -12,6 +12,7 @@
 #include "cgi/cgi_reply.h"
 #include "cgi/cgi_result.h"
 #include "cgi/cgi_sock.h"
+#include "cgi/http_reply.h"
 #include "cgi/http_text.h"
 #include "fuzz_check.h"
 
@@ -57,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view raw(reinterpret_cast<const char*>(data), kept);
     CheckParams(raw);
 
-    // The body after the head, as the transport strips it.
-    int headLen = 0;
-    int contentLen = 0;
-    cgi::ParseHttpHead(raw, &headLen, &contentLen);
-    CheckVerdicts(raw.substr(static_cast<size_t>(headLen)));
+    // The body after the head, as the transport keeps it.
+    cgi::HttpReplyReader reader(CGI_RECV_BUFFER_SIZE - 1);
+    reader.Feed(raw);
+    reader.Close();
+    CheckVerdicts(reader.Body());
     // And a body alone, for replies whose head the transport removed differently.
     CheckVerdicts(raw);
     return 0;

@@ -1,49 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first chunk of an HTTP reply as the CGI client reads its head: header
-// length and Content-Length, and the body that follows the head. Also the
-// simulated camera's reply shapes, read back by the client.
+// The head of an HTTP reply as the CGI client reads it, and the simulated
+// camera's reply shapes read back by the client: a head ends in its blank
+// line, and the simulator's body comes back whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cgi/http_text.h"
+#include "cgi/http_reply.h"
 #include "fuzz_check.h"
 #include "web_reply.h"
 
 namespace {
 
+constexpr size_t kLimit = 10239;
+
 void CheckHead(std::string_view text)
 {
-    // The transport starts from zero; a value the text lacks stays untouched.
-    int headLen = -7;
-    int contentLen = -7;
-    cgi::ParseHttpHead(text, &headLen, &contentLen);
-    if (headLen != -7) {
-        FUZZ_CHECK(headLen >= 3 && static_cast<size_t>(headLen) <= text.size());
-        const std::string_view head = text.substr(0, static_cast<size_t>(headLen));
-        FUZZ_CHECK(head.ends_with("\r\n\r\n") || head.ends_with("\n\n"));
-    }
-    const bool labelled = text.find("Content-Length:") != std::string_view::npos ||
-                          text.find("Content-length:") != std::string_view::npos;
-    FUZZ_CHECK(labelled || contentLen == -7);
+    cgi::HttpReplyReader reader(kLimit);
+    reader.Feed(text);
+    reader.Close();
+    if (reader.Progress() != cgi::ReplyProgress::Complete)
+        return;
+    const std::string_view head = reader.Text().substr(0, reader.HeadLength());
+    FUZZ_CHECK(head.ends_with("\r\n\r\n") || head.ends_with("\n\n"));
+    FUZZ_CHECK(reader.Status() >= 200);
 }
 
 // What the simulated cameras send, with the input as the body.
 void CheckWireReply(std::string_view body)
 {
-    // A body that names a length itself is read by the client's rules (the
-    // whole first chunk is searched), which is not what this checks.
-    if (body.find("Content-") != std::string_view::npos)
+    if (body.size() > 4096)
         return;
     const camsim::WebAnswer answer{200, std::string(body)};
-    for (const auto misbehave : {camsim::HttpMisbehaviour::None, camsim::HttpMisbehaviour::BothLengths}) {
+    for (const auto misbehave : {camsim::HttpMisbehaviour::None, camsim::HttpMisbehaviour::BothLengths,
+                                 camsim::HttpMisbehaviour::NoLength}) {
         const camsim::WireReply reply = camsim::BuildWireReply(answer, misbehave);
-        int headLen = 0;
-        int contentLen = 0;
-        cgi::ParseHttpHead(reply.bytes, &headLen, &contentLen);
-        FUZZ_CHECK(static_cast<size_t>(contentLen) == body.size());
-        FUZZ_CHECK(static_cast<size_t>(headLen) == reply.bytes.size() - body.size());
+        cgi::HttpReplyReader reader(kLimit);
+        reader.Feed(reply.bytes);
+        FUZZ_CHECK(reader.Close() == cgi::ReplyProgress::Complete);
+        FUZZ_CHECK(reader.Status() == 200);
+        FUZZ_CHECK(reader.Body() == body);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "cgi/http_text.h"
+
 bool CCgiOper::GetParamMap(const char* url, int timeout, CgiParamMap& map, int& nRet, int& nContentLen)
 {
     m_sock.SendCgiCmd(url, timeout);
@@ -15,8 +17,8 @@ bool CCgiOper::GetParamMap(const char* url, int timeout, CgiParamMap& map, int& 
     return true;
 }
 
-bool CCgiOper::GetParams(const char* url, int timeout, const std::vector<std::string>& names,
-                         std::vector<std::string>& values, int& nRet, int& nContentLen)
+bool CCgiOper::GetParams(const char* url, int timeout, const std::vector<std::string>& names, CgiValueList& values,
+                         int& nRet, int& nContentLen)
 {
     CgiParamMap map;
     if (!GetParamMap(url, timeout, map, nRet, nContentLen) || nRet != CGI_RET_OK)
@@ -26,9 +28,23 @@ bool CCgiOper::GetParams(const char* url, int timeout, const std::vector<std::st
         return false;
     for (const std::string& name : names) {
         const auto found = map.find(name);
-        values.push_back(found != map.end() ? found->second : CGI_NOT_FOUND_VALUE);
+        values.push_back(found != map.end() ? std::optional<std::string>(found->second) : std::nullopt);
     }
     return true;
+}
+
+int CCgiOper::ReadSysVer(const char* url, int timeout, std::string& version)
+{
+    version.clear();
+    CgiValueList values;
+    int ret = CGI_RET_UNSET;
+    int length = 0;
+    if (!GetParams(url, timeout, {"sys_ver"}, values, ret, length))
+        return ret == CGI_RET_OK ? CGI_RET_FAILED : ret;
+    if (values.empty() || !values[0])
+        return CGI_RET_NO_VERSION;
+    version = std::string(cgi::StripSpace(*values[0]));
+    return version.empty() ? CGI_RET_NO_VERSION : CGI_RET_OK;
 }
 
 bool CCgiOper::ExecCmd(const char* url, int timeout, int& nRet, int& nContentLen)

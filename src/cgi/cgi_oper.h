@@ -16,9 +16,13 @@ class CCgiOper {
 public:
     // True when the raw reply was not empty; nRet is the transport's code.
     bool GetParamMap(const char* url, int timeout, CgiParamMap& map, int& nRet, int& nContentLen);
-    // Appends one value per name (CGI_NOT_FOUND_VALUE for a missing one).
-    bool GetParams(const char* url, int timeout, const std::vector<std::string>& names,
-                   std::vector<std::string>& values, int& nRet, int& nContentLen);
+    // Appends one value per name (none for a name the reply lacks).
+    bool GetParams(const char* url, int timeout, const std::vector<std::string>& names, CgiValueList& values,
+                   int& nRet, int& nContentLen);
+    // The camera's firmware version (get_status.cgi's "sys_ver", stripped).
+    // CGI_RET_OK, CGI_RET_NO_VERSION when the camera answered without one, or
+    // the request's code.
+    int ReadSysVer(const char* url, int timeout, std::string& version);
     bool ExecCmd(const char* url, int timeout, int& nRet, int& nContentLen);
     bool UploadFile(const char* url, int timeout, const char* filePath, int& nRet, int& nContentLen);
     bool DownloadFile(const char* url, int timeout, uint8_t* buffer, size_t bufferSize, int& nRet,

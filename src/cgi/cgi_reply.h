@@ -4,14 +4,15 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 using CgiParamMap = std::map<std::string, std::string>;
-
-// The value given for a requested name that the reply does not hold.
-constexpr const char* CGI_NOT_FOUND_VALUE = "NotFindKey";
+// One value per requested name; none for a name the reply does not hold, so a
+// missing value can never pass for one.
+using CgiValueList = std::vector<std::optional<std::string>>;
 
 namespace cgi {
 

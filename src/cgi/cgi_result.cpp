@@ -30,6 +30,8 @@ constexpr ResultText kResults[] = {
     {CGI_RET_TOO_LONG, "CGI_RET_TOO_LONG", "a URL, path or account text is too long for its field"},
     {CGI_RET_FILE_OPEN_FAILED, "CGI_RET_FILE_OPEN_FAILED", "the local file cannot be opened"},
     {CGI_RET_FILE_READ_FAILED, "CGI_RET_FILE_READ_FAILED", "reading the local file failed"},
+    {CGI_RET_HTTP_STATUS, "CGI_RET_HTTP_STATUS", "the camera's web server answered with an error status"},
+    {CGI_RET_NO_VERSION, "CGI_RET_NO_VERSION", "the camera's status has no firmware version"},
 };
 
 const ResultText* Find(int code)
@@ -53,4 +55,11 @@ const char* CgiResultMeaning(int code)
 {
     const ResultText* result = Find(code);
     return result ? result->meaning : "unknown result code";
+}
+
+std::string CgiResultMeaning(int code, std::string_view httpStatus)
+{
+    if (code == CGI_RET_HTTP_STATUS && !httpStatus.empty())
+        return "the camera's web server answered " + std::string(httpStatus);
+    return CgiResultMeaning(code);
 }

@@ -3,6 +3,9 @@
 // HTTP transport, the CGI layer, the upgrade engine's status and the windows.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 constexpr int CGI_RET_UNSET = -1;
 constexpr int CGI_RET_OK = 0;
 constexpr int CGI_RET_FAILED = 1;
@@ -28,8 +31,18 @@ constexpr int CGI_RET_BODY_TOO_LARGE = 15;
 constexpr int CGI_RET_TOO_LONG = 16;
 constexpr int CGI_RET_FILE_OPEN_FAILED = 26;
 constexpr int CGI_RET_FILE_READ_FAILED = 27;
+// Codes 28 to 39 are the upgrade engine's statuses (upgrade_types.h); later
+// outcomes of either kind take the numbers after the highest one in use.
+// The web server answered with a status other than 2xx and 401: an error page
+// of the server, never a camera's answer.
+constexpr int CGI_RET_HTTP_STATUS = 40;
+// The camera answered its status request without a firmware version.
+constexpr int CGI_RET_NO_VERSION = 41;
 
 // "CGI_RET_CONNECT_FAILED" and the like; nullptr for a code without a name.
 const char* CgiResultName(int code);
 // A short English explanation for people at a terminal.
 const char* CgiResultMeaning(int code);
+// The same, naming the web server's status ("404 Not Found") for
+// CGI_RET_HTTP_STATUS when it is known.
+std::string CgiResultMeaning(int code, std::string_view httpStatus);

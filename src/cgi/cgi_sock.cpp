@@ -19,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "cgi/http_reply.h"
 #include "cgi/http_text.h"
 #include "support/trace.h"
 
@@ -27,6 +28,8 @@ namespace {
 // Request texts are formatted into buffers of these sizes.
 constexpr size_t kDownloadRequestSize = 4096;
 constexpr size_t kUploadHeadSize = 4096;
+// A download reply's head may take this much besides its body.
+constexpr size_t kDownloadHeadRoom = 4096;
 
 bool SetBlocking(int fd, bool blocking)
 {
@@ -56,11 +59,6 @@ bool Format(char (&buffer)[N], int* length, const char* format, ...)
 }
 
 using Millis = std::chrono::milliseconds;
-
-long long ElapsedMs(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - since).count();
-}
 
 }  // namespace
 
@@ -163,7 +161,7 @@ bool CCgiSock::ConnectHost(const std::string& host, int port)
     // taken here; anything else is decided by the wait.
     const bool failedAtOnce = connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
                               errno != EINPROGRESS && errno != EINTR;
-    if (failedAtOnce || !WaitValidConnect(true, 0)) {
+    if (failedAtOnce || !WaitValidConnect(true, Deadline())) {
         CloseSocket();
         m_nRetVal = CGI_RET_CONNECT_FAILED;
         return false;
@@ -180,13 +178,9 @@ bool CCgiSock::ConnectHost(const std::string& host, int port)
     return true;
 }
 
-bool CCgiSock::WaitValidConnect(bool forWrite, int minBytes)
+bool CCgiSock::WaitValidConnect(bool forWrite, std::chrono::steady_clock::time_point deadline)
 {
     const int fd = m_hSocket;
-    const int stepsAllowed = m_nTimeout * 1000 / CGI_POLL_STEP_MS;
-    const long long timeoutMs = static_cast<long long>(m_nTimeout) * 1000;
-    const auto start = std::chrono::steady_clock::now();
-    int steps = 0;
     while (!m_bAbort) {
         std::this_thread::sleep_for(Millis(1));
         pollfd p{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
@@ -198,105 +192,109 @@ bool CCgiSock::WaitValidConnect(bool forWrite, int minBytes)
             return false;
         }
         if (ready == 0) {
-            if (++steps >= stepsAllowed)
+            if (std::chrono::steady_clock::now() >= deadline)
                 return false;
             continue;
         }
-        if (forWrite) {
-            // A refused connection reports writable too: only a socket without
-            // a pending error is connected.
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0 ||
-                (p.revents & (POLLERR | POLLHUP)))
-                return false;
-            return true;
-        }
-        int waiting = 0;
-        if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > minBytes)
-            return true;
-        if (ElapsedMs(start) >= timeoutMs)
-            return false;
+        if (!forWrite)
+            return true;  // bytes, or the end of the connection: either is for the reader to judge
+        // A refused connection reports writable too: only a socket without
+        // a pending error is connected.
+        int error = 0;
+        socklen_t length = sizeof error;
+        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
+               !(p.revents & (POLLERR | POLLHUP));
     }
     return false;
 }
 
-bool CCgiSock::RecvCgiReply()
+std::chrono::steady_clock::time_point CCgiSock::Deadline() const
 {
-    return ReceiveReply();
+    return std::chrono::steady_clock::now() + std::chrono::seconds(m_nTimeout);
 }
 
-bool CCgiSock::ReceiveReply()
+int CCgiSock::ReceiveReply(cgi::HttpReplyReader& reader, bool keepFirstPart)
 {
-    if (!WaitValidConnect(false, CGI_REPLY_MIN_BYTES)) {
-        m_nRetVal = CGI_RET_NO_REPLY;
-        return false;
-    }
+    m_nHttpStatus = 0;
+    m_strHttpReason.clear();
+    // The whole reply has the call's time-out: a server that sends a byte now
+    // and then cannot hold the call.
+    const auto deadline = Deadline();
     const int fd = m_hSocket;
-    std::memset(m_szRecvBuf, 0, sizeof m_szRecvBuf);
-    size_t used = 0;
-    int headLen = 0;
-    int contentLen = 0;
-    long long bodyBytes = 0;
-    bool first = true;
-    while (sizeof m_szRecvBuf - used > 1 && !m_bAbort) {
-        const ssize_t n = recv(fd, m_szRecvBuf + used, sizeof m_szRecvBuf - used - 1, 0);
+    char chunk[CGI_DOWNLOAD_CHUNK_SIZE];
+    for (;;) {
+        if (!WaitValidConnect(false, deadline))
+            return m_bAbort ? CGI_RET_SENT : CGI_RET_NO_REPLY;
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR && !m_bAbort)
             continue;
-        if (n <= 0) {
-            m_nRetVal = CGI_RET_RECV_FAILED;
-            return false;
-        }
-        used += static_cast<size_t>(n);
-        if (first) {
-            first = false;
-            m_strReply = m_szRecvBuf;
-            cgi::ParseHttpHead(m_strReply, &headLen, &contentLen);
-            if (headLen <= 0 || contentLen <= 0) {
-                // Without a length the reply ends where the camera closed it:
-                // the first chunk is taken as the whole reply.
-                m_nRetVal = CGI_RET_BAD_HEADER;
-                return true;
-            }
-            bodyBytes = n - headLen;
-            m_nContentLen = contentLen;
+        if (n < 0)
+            return m_bAbort ? CGI_RET_SENT : CGI_RET_RECV_FAILED;
+        cgi::ReplyProgress progress;
+        if (n == 0) {
+            if (!reader.Started())
+                return CGI_RET_NO_REPLY;
+            progress = reader.Close();
+            if (progress == cgi::ReplyProgress::NeedMore)
+                return CGI_RET_RECV_FAILED;  // closed before the reply was complete
         } else {
-            bodyBytes += n;
+            progress = reader.Feed(std::string_view(chunk, static_cast<size_t>(n)));
         }
-        if (bodyBytes == contentLen) {
-            const size_t end = std::min<size_t>(static_cast<size_t>(headLen) + static_cast<size_t>(contentLen),
-                                                sizeof m_szRecvBuf - 1);
-            m_szRecvBuf[end] = '\0';
-            m_strReply = m_szRecvBuf;
-            return true;
+        switch (progress) {
+        case cgi::ReplyProgress::NeedMore: continue;
+        case cgi::ReplyProgress::Malformed: return CGI_RET_BAD_HEADER;
+        case cgi::ReplyProgress::TooLarge:
+            if (!keepFirstPart || reader.Status() == 0)
+                return CGI_RET_BODY_TOO_LARGE;
+            break;
+        case cgi::ReplyProgress::Complete: break;
         }
+        break;
     }
-    if (m_bAbort) {
-        m_nRetVal = CGI_RET_SENT;  // sent, and the reply was not complete
+    m_nHttpStatus = reader.Status();
+    m_strHttpReason = reader.Reason();
+    if (m_nHttpStatus >= 200 && m_nHttpStatus < 300)
+        return CGI_RET_OK;
+    // Only a camera's own answer is a verdict; an error page is the server's.
+    return m_nHttpStatus == 401 ? CGI_RET_AUTH_FAILED : CGI_RET_HTTP_STATUS;
+}
+
+bool CCgiSock::RecvCgiReply()
+{
+    cgi::HttpReplyReader reader(CGI_RECV_BUFFER_SIZE - 1);
+    m_nRetVal = ReceiveReply(reader, true);
+    return KeepReply(reader);
+}
+
+bool CCgiSock::KeepReply(const cgi::HttpReplyReader& reader)
+{
+    std::memset(m_szRecvBuf, 0, sizeof m_szRecvBuf);
+    m_strReply.clear();
+    if (m_nRetVal != CGI_RET_OK)
         return false;
+    std::string_view text = reader.Text();
+    if (reader.Progress() == cgi::ReplyProgress::TooLarge) {
+        // A camera reply longer than the buffer is read up to its last whole
+        // statement: its first values are the camera's, a cut one would not be.
+        const size_t end = text.find_last_of(";\n");
+        text = text.substr(0, end == std::string_view::npos || end < reader.HeadLength() ? reader.HeadLength() : end + 1);
     }
-    // Out of space: the body is cut at the buffer's end (the first chunk stays in m_strReply).
+    std::memcpy(m_szRecvBuf, text.data(), text.size());  // the reader's limit keeps a zero at the end
+    const std::string_view body = text.substr(reader.HeadLength());
+    m_strReply.assign(body.data(), strnlen(body.data(), body.size()));
+    m_nContentLen = static_cast<int>(body.size());
     return true;
+}
+
+std::string CCgiSock::HttpStatusText() const
+{
+    return m_nHttpStatus == 0 ? std::string() : cgi::StatusLineText(m_nHttpStatus, m_strHttpReason);
 }
 
 bool CCgiSock::SplitUrl(const char* url, cgi::UrlParts* parts)
 {
     // The path goes into the request line as it is.
     return cgi::ParseUrl(url ? url : "", parts) && cgi::FitsRequestLine(parts->path);
-}
-
-void CCgiSock::StripHeader()
-{
-    if (m_strReply.empty())
-        return;
-    const size_t blankLine = m_strReply.find("\r\n\r\n");
-    if (blankLine != std::string::npos && blankLine > 0) {
-        m_strReply.erase(0, blankLine + 4);
-        return;
-    }
-    const size_t bareBlankLine = m_strReply.find("\n\n");
-    if (bareBlankLine != std::string::npos && bareBlankLine > 0)
-        m_strReply.erase(0, bareBlankLine + 2);
 }
 
 bool CCgiSock::SendCgiCmd(const char* url, int timeout)
@@ -310,7 +308,9 @@ bool CCgiSock::SendCgiCmd(const char* url, int timeout)
         return false;
     }
     int length = 0;
-    if (!Format(m_szSendBuf, &length, "GET %s HTTP/1.1\r\nConnection:Close\r\n\r\n", parts.path.c_str())) {
+    // HTTP/1.1 servers refuse a request without Host (400).
+    if (!Format(m_szSendBuf, &length, "GET %s HTTP/1.1\r\nHost: %s\r\nConnection:Close\r\n\r\n",
+                parts.path.c_str(), cgi::HostHeaderValue(parts.host, parts.port).c_str())) {
         m_nRetVal = CGI_RET_TOO_LONG;
         return false;
     }
@@ -324,18 +324,9 @@ bool CCgiSock::SendCgiCmd(const char* url, int timeout)
         return false;
     }
     m_nRetVal = CGI_RET_SENT;
-    const bool whole = ReceiveReply();
+    const bool whole = RecvCgiReply();
     CloseSocket();
-    if (whole && !m_strReply.empty()) {
-        StripHeader();
-        m_nRetVal = CGI_RET_OK;
-        return true;
-    }
-    // A reply cut by a failed receive or an abort must not pass for the reply.
-    m_strReply.clear();
-    if (m_nRetVal == CGI_RET_UNSET)
-        m_nRetVal = CGI_RET_FAILED;
-    return false;
+    return whole;
 }
 
 bool CCgiSock::SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* buffer, size_t bufferSize)
@@ -358,53 +349,25 @@ bool CCgiSock::SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* bu
         m_nRetVal = CGI_RET_SENT;
         if (!SendBytes(request, static_cast<size_t>(length))) {
             m_nRetVal = CGI_RET_SEND_FAILED;
-        } else if (!WaitValidConnect(false, CGI_DOWNLOAD_MIN_BYTES)) {
-            m_nRetVal = CGI_RET_NO_REPLY;
         } else {
-            const int fd = m_hSocket;
-            char chunk[CGI_DOWNLOAD_CHUNK_SIZE];
-            std::memset(chunk, 0, sizeof chunk);
-            size_t offset = 0;
-            long long bodyBytes = 0;
-            bool first = true;
-            while (!m_bAbort) {
-                const ssize_t n = recv(fd, chunk, sizeof chunk - 1, 0);
-                if (n < 0 && errno == EINTR && !m_bAbort)
-                    continue;
-                if (n <= 0) {
-                    m_nRetVal = CGI_RET_RECV_FAILED;
-                    break;
-                }
-                size_t skip = 0;
-                if (first) {
-                    first = false;
-                    m_strReply.assign(chunk, strnlen(chunk, static_cast<size_t>(n)));
-                    int headLen = 0;
-                    int contentLen = 0;
-                    cgi::ParseHttpHead(m_strReply, &headLen, &contentLen);
-                    TraceMsg("\r\n---nHeadLen=%d---nJpgAllLen=%d---", headLen, contentLen);
-                    m_nContentLen = contentLen;
-                    skip = std::min(static_cast<size_t>(std::max(headLen, 0)), static_cast<size_t>(n));
-                    if (m_nContentLen > 0 && static_cast<size_t>(m_nContentLen) > bufferSize) {
-                        m_nRetVal = CGI_RET_BODY_TOO_LARGE;
-                        break;
-                    }
-                }
-                const size_t count = static_cast<size_t>(n) - skip;
-                // The caller's buffer bounds the copy, whatever the server declared.
-                if (count > bufferSize - offset) {
-                    m_nRetVal = CGI_RET_BODY_TOO_LARGE;
-                    break;
-                }
-                if (count > 0)
-                    std::memcpy(buffer + offset, chunk + skip, count);
-                offset += count;
-                bodyBytes += static_cast<long long>(count);
-                if (bodyBytes == m_nContentLen) {
-                    m_nRetVal = CGI_RET_OK;
-                    ok = true;
-                    break;
-                }
+            // Room for any sensible head; the body itself must fit the caller's buffer.
+            cgi::HttpReplyReader reader(kDownloadHeadRoom + bufferSize);
+            m_nRetVal = ReceiveReply(reader, false);
+            if (reader.Status() != 0) {
+                m_strReply.assign(reader.Text().substr(0, reader.HeadLength()));
+                TraceMsg("\r\n---nHeadLen=%d---nJpgAllLen=%d---", static_cast<int>(reader.HeadLength()),
+                         static_cast<int>(reader.Body().size()));
+            }
+            if (m_nRetVal == CGI_RET_BODY_TOO_LARGE ||
+                (m_nRetVal == CGI_RET_OK && reader.Body().size() > bufferSize)) {
+                m_nRetVal = CGI_RET_BODY_TOO_LARGE;
+                m_nContentLen = static_cast<int>(std::clamp<long long>(reader.ContentLength(), 0, INT_MAX));
+            } else if (m_nRetVal == CGI_RET_OK) {
+                const std::string_view body = reader.Body();
+                if (!body.empty())
+                    std::memcpy(buffer, body.data(), body.size());
+                m_nContentLen = static_cast<int>(body.size());
+                ok = true;
             }
         }
     }
@@ -509,9 +472,8 @@ bool CCgiSock::SendCgiCmd_UpgradeFile(const char* url, int timeout, const char* 
                 break;
             }
         }
-        if (!RecvCgiReply())
-            m_strReply.clear();
-        StripHeader();
+        // The body went out whole (or the call was stopped): the reply decides.
+        RecvCgiReply();
         if (m_nRetVal == CGI_RET_UNSET)
             m_nRetVal = CGI_RET_FAILED;
     }();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,14 +14,13 @@
 
 #include "cgi/cgi_result.h"
 #include "cgi/host_resolver.h"
+#include "cgi/http_reply.h"
 #include "cgi/http_text.h"
 
 constexpr size_t CGI_RECV_BUFFER_SIZE = 10240;
 constexpr size_t CGI_SEND_BUFFER_SIZE = 2048;
 constexpr size_t CGI_DOWNLOAD_CHUNK_SIZE = 4096;
 constexpr size_t CGI_UPLOAD_PIECE_SIZE = 2048;
-constexpr int CGI_REPLY_MIN_BYTES = 164;
-constexpr int CGI_DOWNLOAD_MIN_BYTES = 49;
 constexpr int CGI_POLL_STEP_MS = 50;
 
 class CCgiSock {
@@ -30,13 +30,15 @@ public:
     CCgiSock(const CCgiSock&) = delete;
     CCgiSock& operator=(const CCgiSock&) = delete;
 
-    // GET; afterwards m_strReply holds the reply body and m_szRecvBuf the raw
-    // reply. False, with m_strReply empty, unless the reply arrived whole; one
-    // without Content-Length or larger than the buffer counts as whole, cut at
-    // its first chunk.
+    // GET; afterwards m_strReply holds the reply body and m_szRecvBuf the
+    // reply's head followed by its body (chunk framing removed). True only for
+    // a whole reply with a 2xx status (one larger than the buffer is kept up
+    // to its last whole statement); otherwise m_strReply is empty and
+    // m_nRetVal says why (CGI_RET_AUTH_FAILED for 401, CGI_RET_HTTP_STATUS for
+    // any other status, with the status kept in m_nHttpStatus).
     bool SendCgiCmd(const char* url, int timeout);
-    // GET whose body goes to buffer (at most bufferSize bytes); true when exactly
-    // Content-Length bytes arrived. A larger body fails with CGI_RET_BODY_TOO_LARGE.
+    // GET whose body goes to buffer (at most bufferSize bytes); true for a
+    // whole 2xx reply. A larger body fails with CGI_RET_BODY_TOO_LARGE.
     bool SendCgiCmd_DownloadFile(const char* url, int timeout, uint8_t* buffer, size_t bufferSize);
     // Multipart POST of the file at filePath; true when the whole body went out,
     // whatever the reply (m_nRetVal tells about the reply).
@@ -55,10 +57,15 @@ public:
     // The connection of the running call, -1 when there is none.
     int SocketHandle();
 
+    // "404 Not Found" for the last reply's status line; empty when none was read.
+    std::string HttpStatusText() const;
+
     std::string m_strReply;
     int m_nTimeout = 5;
     int m_nRetVal = CGI_RET_UNSET;
     int m_nContentLen = 0;
+    int m_nHttpStatus = 0;  // of the last reply; 0 when none was read
+    std::string m_strHttpReason;
     char m_szRecvBuf[CGI_RECV_BUFFER_SIZE];
     char m_szSendBuf[CGI_SEND_BUFFER_SIZE];
 
@@ -71,15 +78,19 @@ private:
     // ParseUrl, and a path that can stand in a request line.
     static bool SplitUrl(const char* url, cgi::UrlParts* parts);
     bool ConnectHost(const std::string& host, int port);
-    bool WaitValidConnect(bool forWrite, int minBytes);
-    // Receives a reply into m_szRecvBuf (steps shared by SendCgiCmd and the
-    // upload). False when it did not arrive whole: no reply, a failed receive
-    // or an abort. A reply without Content-Length and one larger than the
-    // buffer count as whole, cut at the first chunk.
-    bool ReceiveReply();
+    // Until the socket is connected (forWrite) or has something to read, its
+    // end included; false at the deadline, on an error or an abort.
+    bool WaitValidConnect(bool forWrite, std::chrono::steady_clock::time_point deadline);
+    std::chrono::steady_clock::time_point Deadline() const;
+    // Reads one reply through reader within the call's time-out; the result
+    // code of what came (CGI_RET_OK only for a 2xx reply that is whole, or
+    // with keepFirstPart larger than the reader takes).
+    int ReceiveReply(cgi::HttpReplyReader& reader, bool keepFirstPart);
+    // The reply of SendCgiCmd and of the upload, kept in m_szRecvBuf and
+    // m_strReply; true when it is a whole 2xx reply.
     bool RecvCgiReply();
+    bool KeepReply(const cgi::HttpReplyReader& reader);
     void CloseSocket();
-    void StripHeader();
 
     std::atomic<int> m_bAbort{0};
     std::shared_ptr<IHostResolver> m_resolver = SystemResolver();

@@ -21,24 +21,15 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Leading digits with an optional sign, like atoi, but clamped instead of
-// overflowing; no digits give 0.
-int ReadNumber(std::string_view text)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX)
-            value = INT_MAX;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
 }  // namespace
+
+std::string HostHeaderValue(std::string_view host, int port)
+{
+    std::string value(host);
+    if (port != 80)
+        value += ":" + std::to_string(port);
+    return value;
+}
 
 std::string_view StripSpace(std::string_view text)
 {
@@ -102,29 +93,6 @@ bool IsPlainQueryValue(std::string_view value)
     return true;
 }
 
-void ParseHttpHead(std::string_view text, int* headLen, int* contentLen)
-{
-    constexpr std::string_view kLabel = "Content-Length:";
-    constexpr std::string_view kLowerLabel = "Content-length:";
-    size_t at = text.find(kLowerLabel);
-    if (at == std::string_view::npos)
-        at = text.find(kLabel);
-    if (at != std::string_view::npos) {
-        std::string_view value = text.substr(at + kLabel.size());
-        const size_t lineEnd = value.find("\r\n");
-        if (lineEnd != std::string_view::npos)
-            value = value.substr(0, lineEnd);
-        *contentLen = ReadNumber(StripSpace(value));
-    }
-    const size_t blankLine = text.find("\r\n\r\n");
-    if (blankLine != std::string_view::npos && blankLine > 0) {
-        *headLen = static_cast<int>(blankLine + 4);
-        return;
-    }
-    const size_t bareBlankLine = text.find("\n\n");
-    if (bareBlankLine != std::string_view::npos && bareBlankLine > 0)
-        *headLen = static_cast<int>(bareBlankLine + 2);
-}
 
 std::string MakeBoundary(const std::tm& local, int millisecond)
 {

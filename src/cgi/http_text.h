@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules of the camera HTTP client, without sockets: splitting a URL,
-// reading a reply's header, the upload boundary and query escaping.
+// the Host header, the upload boundary and query escaping.
 #pragma once
 
 #include <ctime>
@@ -31,10 +31,8 @@ bool FitsRequestLine(std::string_view path);
 // header lines or parameters, or cut off the ones after it.
 bool IsPlainQueryValue(std::string_view value);
 
-// Header length (through the first blank line) and Content-Length of a reply's
-// first chunk. Either stays as the caller set it when the text lacks it. Of the
-// two spellings "Content-Length:" and "Content-length:" the second wins.
-void ParseHttpHead(std::string_view text, int* headLen, int* contentLen);
+// The Host header's value for a server: "HOST", with ":PORT" unless the port is 80.
+std::string HostHeaderValue(std::string_view host, int port);
 
 // Year, month, day, hour, minute, second and millisecond run together:
 // 2018-03-07 09:05:01.042 gives "2018030709050142".

@@ -146,6 +146,12 @@ std::string CUpgradeHandle::GetLatestVer()
     return m_strLatestVer;
 }
 
+std::string CUpgradeHandle::GetHttpStatus()
+{
+    std::lock_guard lock(m_textLock);
+    return m_strHttpStatus;
+}
+
 void CUpgradeHandle::SetText(std::string& field, std::string value)
 {
     std::lock_guard lock(m_textLock);
@@ -240,6 +246,8 @@ void CUpgradeHandle::RunTask(CgiTask& task, const std::string& cgiText, bool has
         return;
     }
     task.nResult = ok ? CGI_RET_OK : (ret == CGI_RET_OK ? CGI_RET_FAILED : ret);
+    if (task.nResult == CGI_RET_HTTP_STATUS)
+        SetText(m_strHttpStatus, m_cgi.Sock().HttpStatusText());
 }
 
 int CUpgradeHandle::RunStatusTask()
@@ -247,8 +255,13 @@ int CUpgradeHandle::RunStatusTask()
     CgiTask& task = NewTask(TASK_STATUS, TASK_CMD_GET_PARAMS, kDefaultTimeout);
     PutConnText(task.szNames[0], "sys_ver");
     RunTask(task, "get_status.cgi", false);
-    if (task.nResult == CGI_RET_OK && !m_values.empty())
-        SetText(m_strSysVer, std::string(cgi::StripSpace(m_values[0])));
+    if (task.nResult != CGI_RET_OK)
+        return task.nResult;
+    // A version that could not be read is no version: never compare or report it as one.
+    const std::string version = !m_values.empty() && m_values[0] ? std::string(cgi::StripSpace(*m_values[0])) : "";
+    SetText(m_strSysVer, version);
+    if (version.empty())
+        task.nResult = CGI_RET_NO_VERSION;
     return task.nResult;
 }
 
@@ -370,6 +383,7 @@ int CUpgradeHandle::WaitCameraBack()
 
 void CUpgradeHandle::ProcessUpgrade()
 {
+    SetText(m_strHttpStatus, "");
     SetText(m_strSysVer, "");
     SetText(m_strLatestVer, "");
     SetText(m_strDownloadServer, "");
@@ -434,8 +448,15 @@ void CUpgradeHandle::ProcessUpgrade()
     // refused it, or rolled back, answers with its old version.
     if (systemDone) {
         const std::string versionNow = GetSysVer();
-        const bool changed = task.nMode == UPGD_MODE_SMART ? versionNow == GetLatestVer() : versionNow != versionBefore;
-        if (!changed) {
+        if (versionNow == versionBefore) {
+            // The same version again is what was asked for when the file held
+            // it, or when a smart upgrade was forced to the version the camera
+            // had; a smart upgrade to a newer version did not happen.
+            const bool sameWasAsked = task.nMode != UPGD_MODE_SMART || GetLatestVer() == versionBefore;
+            SetStatus(sameWasAsked ? UPGD_ST_SAME_VERSION : UPGD_ST_VERSION_UNCHANGED);
+            return;
+        }
+        if (task.nMode == UPGD_MODE_SMART && versionNow != GetLatestVer()) {
             SetStatus(UPGD_ST_VERSION_UNCHANGED);
             return;
         }

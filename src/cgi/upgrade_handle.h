@@ -73,6 +73,8 @@ public:
     int32_t AddProgressTick();
     std::string GetSysVer();
     std::string GetLatestVer();
+    // "404 Not Found" when the last request ended with CGI_RET_HTTP_STATUS.
+    std::string GetHttpStatus();
 
     // The job's status (UPGD_ST_* or the CGI_RET_* code that ended it).
     std::atomic<int32_t> nStatus{UPGD_ST_BEGIN};
@@ -121,12 +123,13 @@ private:
     StatusObserver m_pfnObserver = nullptr;
     void* m_pObserverUser = nullptr;
 
-    std::vector<std::string> m_values;
+    CgiValueList m_values;
     std::mutex m_textLock;  // the texts below, read by the windows' ticks
     std::string m_strSysVer;
     std::string m_strLatestVer;
     std::string m_strDownloadServer;
     std::string m_strDownloadFile;
+    std::string m_strHttpStatus;
 
     CgiTask m_tasks[TASK_COUNT];
     uint8_t m_docBuffer[512];

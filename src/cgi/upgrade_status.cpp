@@ -18,6 +18,7 @@ const char* UpgradeStatusName(int status)
     case UPGD_ST_SYSFW_FAILED: return "UPGD_ST_SYSFW_FAILED";
     case UPGD_ST_DONE: return "UPGD_ST_DONE";
     case UPGD_ST_VERSION_UNCHANGED: return "UPGD_ST_VERSION_UNCHANGED";
+    case UPGD_ST_SAME_VERSION: return "UPGD_ST_SAME_VERSION";
     default: return CgiResultName(status);
     }
 }

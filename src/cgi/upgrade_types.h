@@ -25,10 +25,15 @@ constexpr int UPGD_ST_SYSFW_SENDING = 35;
 constexpr int UPGD_ST_SYSFW_REBOOTING = 36;
 constexpr int UPGD_ST_SYSFW_FAILED = 37;
 constexpr int UPGD_ST_DONE = 38;
-// The camera answered again after an accepted system firmware but reports a
-// version other than the one the upgrade was to give (smart: the latest; a
-// file: any other than before): the firmware was refused or rolled back.
+// A smart upgrade's camera answered again after the accepted download but
+// reports a version other than the latest: the firmware was refused or
+// rolled back.
 constexpr int UPGD_ST_VERSION_UNCHANGED = 39;
+// The camera took a system firmware (a file, or a forced smart upgrade to the
+// version it had) and came back with the version it had before. Neither
+// success nor failure: re-flashing the same version is a normal job, and the
+// program cannot know what version a file holds.
+constexpr int UPGD_ST_SAME_VERSION = 42;
 
 // "UPGD_ST_DONE" and the like, else the CGI_RET_* name, else nullptr.
 const char* UpgradeStatusName(int status);

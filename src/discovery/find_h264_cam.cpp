@@ -251,6 +251,9 @@ int CFindH264Cam::SendSet(const DeviceRecord& record, const SetTarget& target)
     SentSet sentTo{};
     std::memcpy(sentTo.mac, record.byMac, sizeof sentTo.mac);
     sentTo.anyAddress = target.currentIp.empty();
+    const std::string newIp(FieldText(record.szIP));
+    if (inet_pton(AF_INET, newIp.c_str(), &sentTo.newAddress) != 1)
+        sentTo.newAddress = in_addr{};
     if (!sentTo.anyAddress && inet_pton(AF_INET, target.currentIp.c_str(), &sentTo.address) != 1) {
         m_nLastError = EINVAL;
         return 0;
@@ -283,7 +286,8 @@ bool CFindH264Cam::FromSetTarget(const DeviceRecord& block, const sockaddr_in& f
     for (const SentSet& sent : m_sentSets) {
         if (carriesMac && std::memcmp(block.byMac, sent.mac, sizeof sent.mac) != 0)
             continue;
-        if (sent.anyAddress || sent.address.s_addr == from.sin_addr.s_addr)
+        if (sent.anyAddress || sent.address.s_addr == from.sin_addr.s_addr ||
+            (sent.newAddress.s_addr != 0 && sent.newAddress.s_addr == from.sin_addr.s_addr))
             return true;
     }
     return false;

@@ -54,7 +54,8 @@ public:
     void UninitSocket();
     int SendSearch();
     // Set results count only from a camera a set request went to: its MAC
-    // where the reply carries one, and its address when the target names it.
+    // where the reply carries one, and, when the target names it, the
+    // address it had or the one the request gives it.
     int SendSet(const DeviceRecord& record, const SetTarget& target) override;
     int SendSet(const DeviceRecord& record) { return SendSet(record, SetTarget{}); }
     int Search() override;
@@ -112,7 +113,8 @@ private:
     struct SentSet {
         uint8_t mac[6];
         bool anyAddress;
-        in_addr address;
+        in_addr address;     // where the camera was
+        in_addr newAddress;  // where the request moves it: some cameras answer from there; 0 when none
     };
     std::mutex m_setLock;
     std::vector<SentSet> m_sentSets;

@@ -129,6 +129,9 @@ const StringTable kStringsEnglish = {
     "The subnet mask leaves no address for hosts:",  // 215
     "The gateway is the camera's own address:",
     "Every address of the adapter's subnet is in use, so One Key Set cannot be done.",
+    "The camera restarted with the same version %s. If the file holds another version, the camera did not take it.",  // 218
+    "The camera's web server answered %s",
+    "The camera's status has no firmware version",
 };
 
 const StringTable kStringsChinese = {
@@ -251,6 +254,9 @@ const StringTable kStringsChinese = {
     "子网掩码没有留下可用的主机地址:",  // 215
     "网关就是摄像机自己的地址:",
     "网卡所在子网的地址已全部被占用，无法进行一键设置。",
+    "摄像机重新启动后仍是同一版本 %s。如果文件中是其他版本，说明摄像机没有接受它。",  // 218
+    "摄像机的网页服务器返回了 %s",
+    "摄像机的状态中没有固件版本",
 };
 
 const StringTable kStringsJapanese = {
@@ -372,4 +378,7 @@ const StringTable kStringsJapanese = {
     "サブネットマスクではホストに割り当てるアドレスが残りません:",  // 215
     "ゲートウェイがカメラ自身のアドレスです:",
     "ネットワークアダプターのサブネットのアドレスがすべて使用中のため、「One Key Set」を実行できません。",
+    "カメラは同じバージョン %s で再起動しました。ファイルが別のバージョンの場合、カメラはそれを受け入れませんでした。",  // 218
+    "カメラのWebサーバーの応答: %s",
+    "カメラの状態にファームウェアバージョンがありません",
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 117;
+constexpr int TEXT_COUNT = 120;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -32,3 +32,8 @@ constexpr int TEXT_GATEWAY_IS_ADDRESS = 115;
 
 // One Key Set's refusal when the adapter's subnet has no free address.
 constexpr int TEXT_SUBNET_FULL = 116;
+
+// Outcomes of an upgrade; "%s" stands for the version or the server's status.
+constexpr int TEXT_SAME_VERSION = 117;
+constexpr int TEXT_HTTP_STATUS = 118;
+constexpr int TEXT_NO_VERSION = 119;

@@ -95,13 +95,14 @@ TEST(CgiOperNetTest, GetParamsGivesOneValuePerNameAndSpotsWrongPassword)
     WebSim sim(WebCameras(1));
     ASSERT_TRUE(sim.Started());
     CCgiOper oper;
-    std::vector<std::string> values;
+    CgiValueList values;
     int ret = -1;
     int length = 0;
     ASSERT_TRUE(oper.GetParams(kStatusUrl, 2, {"sys_ver", "app_version", "params_md5", "oem_id"}, values, ret, length));
     EXPECT_EQ(ret, CGI_RET_OK);
     const std::string version(FieldText(sim.Camera(1).record.szVersion));
-    EXPECT_EQ(values, (std::vector<std::string>{version, version, CGI_NOT_FOUND_VALUE, "vistrel"}));
+    // A name the reply lacks has no value, not a text that could pass for one.
+    EXPECT_EQ(values, (CgiValueList{version, version, std::nullopt, "vistrel"}));
 
     values.clear();
     EXPECT_FALSE(oper.GetParams("http://127.0.1.1/get_status.cgi?user=admin&pwd=x&loginuse=admin&loginpas=x", 2,
@@ -150,13 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CgiSockFaultTest,
     testing::Values(FaultCase{"NoContentLengthStillSucceeds", HttpMisbehaviour::NoLength, true, CGI_RET_OK},
                     FaultCase{"BothSpellings", HttpMisbehaviour::BothLengths, true, CGI_RET_OK},
-                    FaultCase{"ReplyOf150BytesIsNeverRead", HttpMisbehaviour::ShortReply, false, CGI_RET_NO_REPLY},
+                    // A whole short reply once waited out the time-out and counted as none.
+                    FaultCase{"ReplyOf150BytesIsReadAtOnce", HttpMisbehaviour::ShortReply, true, CGI_RET_OK},
                     // A cut reply once passed as the whole one, with a cut sys_ver.
                     FaultCase{"PeerClosingMidBodyFails", HttpMisbehaviour::CloseEarly, false, CGI_RET_RECV_FAILED},
                     FaultCase{"ResetMidBodyFails", HttpMisbehaviour::ResetEarly, false, CGI_RET_RECV_FAILED},
                     FaultCase{"PeerClosingWithoutReply", HttpMisbehaviour::Drop, false, CGI_RET_NO_REPLY},
                     FaultCase{"SlowerThanTimeout", HttpMisbehaviour::Slow, false, CGI_RET_NO_REPLY},
-                    FaultCase{"BodyOverBufferKeepsFirstChunk", HttpMisbehaviour::BigBody, true, CGI_RET_OK}),
+                    FaultCase{"BodyOverBufferKeepsItsWholeStatements", HttpMisbehaviour::BigBody, true, CGI_RET_OK}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST(CgiSockNetTest, LowerCaseContentLengthWinsOverTheOtherSpelling)
@@ -183,12 +185,14 @@ TEST(CgiOperNetTest, BigReplyStillGivesItsFirstParameters)
     WebSim sim(std::move(cameras));
     ASSERT_TRUE(sim.Started());
     CCgiOper oper;
-    std::vector<std::string> values;
+    CgiValueList values;
     int ret = -1;
     int length = 0;
     ASSERT_TRUE(oper.GetParams(kStatusUrl, 2, {"sys_ver"}, values, ret, length));
     EXPECT_EQ(values[0], std::string(FieldText(sim.Camera(1).record.szVersion)));
-    EXPECT_GT(length, 10240);
+    // Only whole statements are kept: the buffer's last one, cut, is not read.
+    const std::string_view raw(oper.Sock().m_szRecvBuf);
+    EXPECT_TRUE(raw.ends_with(";") || raw.ends_with("\n")) << raw.substr(raw.size() - 40);
 }
 
 TEST(CgiSockNetTest, FailuresBeforeAnyReply)
@@ -412,8 +416,10 @@ TEST(CgiOperNetTest, ExecCmdVerdicts)
     EXPECT_FALSE(oper.ExecCmd("http://127.0.1.1/auto_download_file.cgi?server=s&file=f&user=admin&pwd=x", 2, ret,
                               length));
     EXPECT_EQ(ret, CGI_RET_AUTH_FAILED);
+    // The web server's "not found" page is no verdict of the camera's.
     EXPECT_FALSE(oper.ExecCmd("http://127.0.1.1/nothing.cgi", 2, ret, length));
-    EXPECT_EQ(ret, CGI_RET_FAILED);
+    EXPECT_EQ(ret, CGI_RET_HTTP_STATUS);
+    EXPECT_EQ(oper.Sock().HttpStatusText().substr(0, 3), "404");
     EXPECT_TRUE(oper.ExecCmd("http://127.0.1.1/auto_download_file.cgi?server=s&port=80&file=f&type=0"
                              "&user=admin&pwd=&loginuse=admin&loginpas=",
                              2, ret, length));

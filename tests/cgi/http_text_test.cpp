@@ -81,46 +81,6 @@ TEST(IsPlainQueryValueTest, RefusesWhatCouldReshapeARequest)
         EXPECT_FALSE(cgi::IsPlainQueryValue(bad)) << testing::PrintToString(std::string(bad));
 }
 
-struct HeadCase {
-    const char* name;
-    const char* text;
-    int headLen;
-    int contentLen;
-};
-
-// Failures name the case instead of dumping its bytes.
-void PrintTo(const HeadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ParseHttpHeadTest : public testing::TestWithParam<HeadCase> {};
-
-TEST_P(ParseHttpHeadTest, FindsHeaderEndAndLength)
-{
-    const HeadCase& c = GetParam();
-    int headLen = 0;
-    int contentLen = 0;
-    cgi::ParseHttpHead(c.text, &headLen, &contentLen);
-    EXPECT_EQ(headLen, c.headLen);
-    EXPECT_EQ(contentLen, c.contentLen);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseHttpHeadTest,
-    testing::Values(HeadCase{"Plain", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nbody", 39, 12},
-                    HeadCase{"LowerCaseSpellingWins", "H\r\nContent-Length: 5\r\nContent-length: 7\r\n\r\n", 43, 7},
-                    HeadCase{"LowerCaseSpellingWinsWhenFirst", "H\r\nContent-length: 7\r\nContent-Length: 5\r\n\r\n",
-                             43, 7},
-                    HeadCase{"BlanksAroundNumber", "H\r\nContent-Length:  42 \r\n\r\n", 27, 42},
-                    HeadCase{"OtherSpellingIgnored", "H\r\ncontent-length: 42\r\n\r\n", 25, 0},
-                    HeadCase{"NoDigits", "H\r\nContent-Length: abc\r\n\r\n", 26, 0},
-                    HeadCase{"LabelAtEndOfText", "H\r\n\r\nContent-Length: 9", 5, 9},
-                    HeadCase{"BareLineEnds", "H\nContent-Length: 3\n\nabc", 21, 3},
-                    HeadCase{"NoHeaderEnd", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", 0, 3},
-                    HeadCase{"HugeLengthIsClamped", "H\r\nContent-Length: 99999999999\r\n\r\n", 34, 2147483647}),
-    [](const testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
-
 TEST(MakeBoundaryTest, RunsTheLocalTimeTogetherWithUnpaddedMilliseconds)
 {
     std::tm local{};

@@ -186,8 +186,9 @@ TEST_P(SmartConfirmTest, EqualVersionsAskOnlyWhenACallbackIsSet)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmartConfirmTest,
     testing::Values(ConfirmCase{"DeclinedEndsCancelled", true, 1, {-1, 10, 29, 31, 28}, 1},
-                    ConfirmCase{"AcceptedGoesOn", true, 0, {-1, 10, 29, 31, 35, 36, 38}, 1},
-                    ConfirmCase{"NoCallbackGoesOn", false, 1, {-1, 10, 29, 31, 35, 36, 38}, 0}),
+                    // The camera comes back with the version it had: a re-flash, not an upgrade.
+                    ConfirmCase{"AcceptedGoesOn", true, 0, {-1, 10, 29, 31, 35, 36, 42}, 1},
+                    ConfirmCase{"NoCallbackGoesOn", false, 1, {-1, 10, 29, 31, 35, 36, 42}, 0}),
     [](const testing::TestParamInfo<ConfirmCase>& info) { return info.param.name; });
 
 TEST_F(UpgradeHandleTest, DirectUploadOfBothFilesRunsSystemThenWebUi)
@@ -575,7 +576,7 @@ TEST_P(AnswerLaterTest, AnswerFromAnotherThreadDecides)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerLaterTest,
     testing::Values(ConfirmCase{"Cancel", true, 1, {-1, 10, 29, 31, 28}, 1},
-                    ConfirmCase{"Ok", true, 0, {-1, 10, 29, 31, 35, 36, 38}, 1}),
+                    ConfirmCase{"Ok", true, 0, {-1, 10, 29, 31, 35, 36, 42}, 1}),
     [](const testing::TestParamInfo<ConfirmCase>& info) { return info.param.name; });
 
 // A stop that comes before the question is not turned into a question.
@@ -731,7 +732,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ComeBackCase{"SmartBackWithOldVersion", true, true, kVersion, UPGD_ST_VERSION_UNCHANGED},
                     ComeBackCase{"SmartBackWithAnotherThanLatest", true, true, "48.53.210.99", UPGD_ST_VERSION_UNCHANGED},
                     ComeBackCase{"SmartBackWithLatest", true, true, kNextVersion, UPGD_ST_DONE},
-                    ComeBackCase{"SystemFileBackWithOldVersion", false, true, kVersion, UPGD_ST_VERSION_UNCHANGED},
+                    // The program cannot know the file's version: the same one again is its own outcome.
+                    ComeBackCase{"SystemFileBackWithOldVersion", false, true, kVersion, UPGD_ST_SAME_VERSION},
                     ComeBackCase{"SystemFileBackWithAnyOther", false, true, "1.0", UPGD_ST_DONE},
                     ComeBackCase{"WebUiFileBackWithOldVersion", false, false, kVersion, UPGD_ST_DONE}),
     [](const testing::TestParamInfo<ComeBackCase>& info) { return info.param.name; });

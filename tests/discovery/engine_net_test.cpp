@@ -233,29 +233,33 @@ TEST_F(EngineTest, SetRepliesCountOnlyFromTheCameraAsked)
     SearchAndExpectRequest();
     DeviceRecord record = ClearedRecord();
     record.byMac[5] = 7;
+    PutFieldText(record.szIP, "127.0.0.77");  // where the request moves the camera
     // The camera's current address: the scripted camera answers from 127.0.0.1.
     ASSERT_EQ(engine.SendSet(record, SetTarget{"127.0.0.1", false}), 1);
     ASSERT_EQ(camera.NextRequest().size(), SET_REQUEST_SIZE);
 
-    // A foreign host elsewhere on the segment, answering first.
-    const int foreign = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in foreignAddress = Address("127.0.0.99", 0);
-    ASSERT_EQ(bind(foreign, reinterpret_cast<const sockaddr*>(&foreignAddress), sizeof foreignAddress), 0);
-    const std::vector<uint8_t> forged = SetReply(SET_ERR_AUTH, 7);
-    ASSERT_EQ(sendto(foreign, forged.data(), forged.size(), 0, reinterpret_cast<const sockaddr*>(&camera.Requester()),
-                     sizeof camera.Requester()),
-              static_cast<ssize_t>(forged.size()));
-    close(foreign);
-    camera.Reply(SetReply(SET_ERR_RIGHTS, 8));  // the right address, another device's MAC
+    const auto replyFrom = [&](const char* ip, const std::vector<uint8_t>& bytes) {
+        const int host = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = Address(ip, 0);
+        ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(sendto(host, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&camera.Requester()),
+                         sizeof camera.Requester()),
+                  static_cast<ssize_t>(bytes.size()));
+        close(host);
+    };
+    replyFrom("127.0.0.99", SetReply(SET_ERR_AUTH, 7));  // a foreign host elsewhere on the segment, first
+    camera.Reply(SetReply(SET_ERR_RIGHTS, 8));           // the right address, another device's MAC
     camera.Reply(SetReply(SET_OK, 7));
-    camera.Reply(SetReply(SET_ERR_AUTH, 0));    // a reply without a MAC counts by its address
+    camera.Reply(SetReply(SET_ERR_AUTH, 0));             // a reply without a MAC counts by its address
+    replyFrom("127.0.0.77", SetReply(SET_ERR_RIGHTS, 7));  // a camera that moved before it answered
 
-    const auto got = collector.WaitFor(2);
-    ASSERT_EQ(got.size(), 2u);
+    const auto got = collector.WaitFor(3);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].code, SET_OK);
     EXPECT_EQ(got[1].code, SET_ERR_AUTH);
+    EXPECT_EQ(got[2].code, SET_ERR_RIGHTS);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(collector.Count(), 2u) << "a set reply from another host or device was reported";
+    EXPECT_EQ(collector.Count(), 3u) << "a set reply from another host or device was reported";
 }
 
 // --at sends to the camera's address alone, never to the broadcast address.

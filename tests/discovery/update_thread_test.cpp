@@ -207,6 +207,26 @@ TEST_F(UpdateThreadTest, StopEndsTheThreadDuringTheRefreshPause)
     worker.StopWorker();
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_FALSE(worker.PostThreadMessage(WM_SEARCH_NOW));
+    // Whether the request left depends on who came first; the count says which.
+    size_t sets = 0;
+    for (const Event& event : recorder.Events())
+        sets += event.what == "set 10.9.9.9" ? 1 : 0;
+    EXPECT_EQ(worker.SetRequestsSent(), sets);
+}
+
+// The owner learns from the count, once the worker has stopped, whether a set
+// request went out: only requests that left count.
+TEST_F(UpdateThreadTest, CountsOnlySetRequestsThatWentOut)
+{
+    StartWorker();
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.3")));
+    ASSERT_TRUE(clock.AdvanceTo(1100));
+    EXPECT_EQ(worker.SetRequestsSent(), 1u);
+    recorder.setResult = 0;
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp("10.1.2.4")));
+    ASSERT_TRUE(clock.AdvanceTo(1200));
+    EXPECT_EQ(worker.SetRequestsSent(), 1u) << "a request that failed to go out was counted";
 }
 
 class UpdateThreadAcrossWrapTest : public UpdateThreadTest {

@@ -4,8 +4,9 @@
 // for a look by eye. It drives simulated cameras, so it runs only inside the
 // private network:
 //   scripts/netns-run env QT_QPA_PLATFORM=offscreen upgrade_gallery OUTPUT_DIR [ZOOM]
-// writes smart-upgrade-<lang>.png and manual-upgrade-<lang>.png with <lang>
-// en, zh and ja, and prints every text wider than its control.
+// writes smart-upgrade-<lang>.png, manual-upgrade-<lang>.png and the final
+// boxes manual-ending-*-<lang>.png with <lang> en, zh and ja, and prints every
+// text wider than its control.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -24,6 +25,8 @@
 #include "camera_simulator.h"
 #include "gui/upgrade/manual_upgrade_dialog.h"
 #include "gui/upgrade/smart_upgrade_page.h"
+#include "gui/upgrade/upgrade_status_text.h"
+#include "gui/app/window_services.h"
 #include "support/private_network.h"
 #include "support/scaled_clock.h"
 
@@ -190,6 +193,20 @@ int main(int argc, char** argv)
             page.StartUpgrade();
             ok = WaitUntil([&] { return !page.IsBusy(); }, 20000) && ok;
             ok = Save(page, out.filePath(QStringLiteral("smart-upgrade-unchanged") + suffix), zoom) && ok;
+        }
+        // The final boxes of outcomes that carry a version or a server's status.
+        const std::pair<int, const char*> endings[] = {{UPGD_ST_SAME_VERSION, "same-version"},
+                                                       {CGI_RET_HTTP_STATUS, "http-status"},
+                                                       {CGI_RET_NO_VERSION, "no-version"}};
+        for (const auto& [status, name] : endings) {
+            const QString text =
+                UpgradeStatusText(UpgradeWindow::Manual, status, 1, "48.53.210.12", "", "404 Not Found");
+            const std::unique_ptr<QMessageBox> box =
+                MakePromptBox(nullptr, QMessageBox::Information, text.toStdString(), QMessageBox::Ok);
+            box->show();
+            ok = QTest::qWaitForWindowExposed(box.get()) && ok;
+            ok = Save(*box, out.filePath(QStringLiteral("manual-ending-%1").arg(QLatin1String(name)) + suffix), zoom) &&
+                 ok;
         }
         sim.Stop();
     }

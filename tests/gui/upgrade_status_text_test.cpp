@@ -73,6 +73,20 @@ void UpgradeStatusTextTest::table_data()
         {UPGD_ST_CURRENT_VER, 84, " 1.0.old", true}, {UPGD_ST_SERVER_FAILED, 86, "", false},
         {UPGD_ST_LATEST_VER, 85, " 2.0.new", true},
     };
+    // Outcomes that fill in a version or the web server's status.
+    const struct {
+        int status;
+        QString text;
+    } filled[] = {
+        {UPGD_ST_SAME_VERSION, Catalogue(TEXT_SAME_VERSION).replace("%s", "1.0.old")},
+        {CGI_RET_HTTP_STATUS, Catalogue(TEXT_HTTP_STATUS).replace("%s", "404 Not Found")},
+        {CGI_RET_NO_VERSION, Catalogue(TEXT_NO_VERSION)},
+    };
+    for (const auto& row : filled) {
+        QVERIFY(!row.text.contains("%s"));
+        QTest::addRow("smart %d", row.status) << true << row.status << row.text << false;
+        QTest::addRow("manual %d", row.status) << false << row.status << row.text << false;
+    }
     for (const auto& row : smartOnly) {
         QTest::addRow("smart %d", row.status) << true << row.status << Catalogue(row.index) + QLatin1String(row.tail)
                                               << row.keeps;
@@ -88,7 +102,7 @@ void UpgradeStatusTextTest::table()
     QFETCH(QString, expected);
     QFETCH(bool, keepWatching);
     const UpgradeWindow window = smart ? UpgradeWindow::Smart : UpgradeWindow::Manual;
-    QCOMPARE(UpgradeStatusText(window, status, 7, "1.0.old", "2.0.new"), expected);
+    QCOMPARE(UpgradeStatusText(window, status, 7, "1.0.old", "2.0.new", "404 Not Found"), expected);
     QCOMPARE(KeepsWatching(window, status), keepWatching);
 }
 

@@ -198,6 +198,8 @@ private slots:
     void manualExitDuringTheUploadCancels();
     void manualClosedWhileTheFinalBoxIsOpen();
     void manualEnterAndEscDoNothing();
+    void manualEndings_data();
+    void manualEndings();
 
 private:
     UpgradeEnvironment Environment(const Simulator& sim)
@@ -329,7 +331,8 @@ void UpgradeWindowsTest::equalVersionsAskOnTheInterfaceThread_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("status");
     QTest::newRow("Cancel") << false << int(UPGD_ST_CANCELLED);
-    QTest::newRow("OK") << true << int(UPGD_ST_DONE);
+    // Re-flashing the version the camera has is not an upgrade.
+    QTest::newRow("OK") << true << int(UPGD_ST_SAME_VERSION);
 }
 
 void UpgradeWindowsTest::equalVersionsAskOnTheInterfaceThread()
@@ -642,6 +645,35 @@ void UpgradeWindowsTest::manualEnterAndEscDoNothing()
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
     QVERIFY(m_prompt->shown.isEmpty());
+}
+
+void UpgradeWindowsTest::manualEndings_data()
+{
+    QTest::addColumn<QString>("comesBack");  // empty: the next version
+    QTest::addColumn<QString>("text");        // of the final box
+    QTest::newRow("new version") << "" << Catalogue(75);
+    // The file's version is unknown to the program: taking the same one again
+    // is its own outcome, not a failure and not an upgrade.
+    QTest::newRow("same version") << kVersion << Catalogue(TEXT_SAME_VERSION).replace("%s", kVersion);
+}
+
+void UpgradeWindowsTest::manualEndings()
+{
+    QFETCH(QString, comesBack);
+    QFETCH(QString, text);
+    Simulator sim(*m_clock, {}, [&](camsim::SimCamera& camera) {
+        if (!comesBack.isEmpty())
+            camera.newVersion = comesBack.toStdString();
+    });
+    QVERIFY(sim.Started());
+    FirmwareFile file(3000);
+    CManualUpgd dialog(CameraRecord("127.0.1.1"), QStringLiteral("admin"), QString(), nullptr, nullptr,
+                       Environment(sim), [&](QWidget*) { return file.Path(); });
+    dialog.findChild<QRadioButton*>("systemRadio")->click();
+    dialog.findChild<QPushButton*>("openButton")->click();
+    QTimer::singleShot(0, dialog.findChild<QPushButton*>("upgradeButton"), &QPushButton::click);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(m_prompt->shown, QStringList{text});
 }
 
 VISTREL_QTEST_PRIVATE_NETWORK_MAIN(UpgradeWindowsTest)

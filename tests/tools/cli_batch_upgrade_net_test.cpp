@@ -203,7 +203,7 @@ TEST_P(BatchFailingCameraTest, OthersAreUpgradedAndTheSummaryTellsEach)
     const std::string v3 = Version(sim, 3);
     const Outcome outcome = Upgrade(ForCameras(3, {"--smart", "--firmware-server", sim.FirmwareBase()}), clock);
     EXPECT_EQ(outcome.code, CLI_FAILED) << outcome.out;
-    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 3 cameras not upgraded\n");
+    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 3 cameras failed\n");
     const std::string done = "UPGD_ST_DONE (38): upgraded: the camera is back with the new version";
     EXPECT_EQ(Cells(Row(outcome.out, 1)), (std::vector<std::string>{Ip(1) + ":80", v1, camsim::NextVersion(v1), done}))
         << outcome.out;
@@ -280,8 +280,10 @@ TEST_F(BatchUpgradeNetTest, ListFromDiscoverAllUpgradedWithJsonLines)
 TEST_F(BatchUpgradeNetTest, VersionOptionBeatsTheList)
 {
     auto cameras = WebCameras(2);
-    for (auto& camera : cameras)
+    for (auto& camera : cameras) {
+        PutFieldText(camera.record.szVersion, "1.0.0");
         camera.newVersion = "1.0.1";  // what the server offers for 1.0.0
+    }
     WebSim sim(std::move(cameras), &clock);
     ASSERT_TRUE(sim.Started());
     std::vector<DeviceRecord> records = {sim.Camera(1).record, sim.Camera(2).record};
@@ -295,6 +297,88 @@ TEST_F(BatchUpgradeNetTest, VersionOptionBeatsTheList)
     EXPECT_EQ(outcome.code, CLI_OK) << outcome.err << outcome.out;
     EXPECT_EQ(Version(sim, 1), "1.0.1");
     EXPECT_EQ(Version(sim, 2), "1.0.1");
+}
+
+// Exit 3 says every camera took the file but at least one came back as it
+// was; any failure still makes it 1.
+struct FileOutcomeCase {
+    const char* name;
+    std::vector<const char*> comesBack;  // per camera: "" the next version, "same" its own, "unreachable" a port nobody listens on
+    int code;
+    const char* err;
+};
+
+void PrintTo(const FileOutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchFileOutcomeTest : public BatchUpgradeNetTest, public testing::WithParamInterface<FileOutcomeCase> {};
+
+TEST_P(BatchFileOutcomeTest, ExitCodeSaysWhatTheCamerasDid)
+{
+    const FileOutcomeCase& c = GetParam();
+    auto cameras = WebCameras(c.comesBack.size());
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        if (std::string(c.comesBack[i]) == "same")
+            cameras[i].newVersion = std::string(FieldText(cameras[i].record.szVersion));
+    }
+    WebSim sim(std::move(cameras), &clock);
+    ASSERT_TRUE(sim.Started());
+    TempFile firmware(5000);
+    Args args;
+    for (size_t k = 1; k <= c.comesBack.size(); ++k)
+        args.insert(args.end(), {"--ip", std::string(c.comesBack[k - 1]) == "unreachable" ? Ip(k) + ":81" : Ip(k)});
+    args.insert(args.end(), {"--user", "admin", "--password", "", "--system", firmware.Path()});
+    const Outcome outcome = Upgrade(args, clock);
+    EXPECT_EQ(outcome.code, c.code) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, c.err);
+    for (size_t k = 1; k <= c.comesBack.size(); ++k) {
+        const std::string what = c.comesBack[k - 1];
+        const std::string expected =
+            what == "same"  ? "UPGD_ST_SAME_VERSION (42): the camera restarted with the same version " + Version(sim, k)
+            : what.empty() ? std::string("UPGD_ST_DONE (38)")
+                           : std::string("CGI_RET_CONNECT_FAILED (7)");
+        EXPECT_NE(RowAt(outcome.out, Ip(k) + (what == "unreachable" ? ":81" : ":80")).find(expected), std::string::npos)
+            << outcome.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchFileOutcomeTest,
+    testing::Values(FileOutcomeCase{"all_upgraded", {"", ""}, CLI_OK, ""},
+                    FileOutcomeCase{"one_same", {"", "same"}, CLI_SAME_VERSION,
+                                    "vistrel-cli upgrade: 1 of 2 cameras came back with the version they had\n"},
+                    FileOutcomeCase{"one_same_one_unreachable", {"same", "", "unreachable"}, CLI_FAILED,
+                                    "vistrel-cli upgrade: 1 of 3 cameras failed\n"}),
+    [](const testing::TestParamInfo<FileOutcomeCase>& info) { return std::string(info.param.name); });
+
+// One --version for cameras of several families once offered one family's
+// firmware to all of them.
+TEST_F(BatchUpgradeNetTest, VersionOfAnotherFamilyIsRefusedBeforeAnythingIsSent)
+{
+    auto cameras = WebCameras(3);
+    PutFieldText(cameras[0].record.szVersion, "48.53.210.12");  // C
+    PutFieldText(cameras[1].record.szVersion, "48.53.210.40");  // C
+    PutFieldText(cameras[2].record.szVersion, "48.2.20.5");     // T
+    WebSim sim(std::move(cameras), &clock);
+    ASSERT_TRUE(sim.Started());
+    const Outcome mixed = Upgrade(ForCameras(3, {"--smart", "--version", "48.53.210.12", "--firmware-server",
+                                                 sim.FirmwareBase()}),
+                                  clock);
+    EXPECT_EQ(mixed.code, CLI_BAD_ARGUMENTS);
+    EXPECT_NE(mixed.err.find("127.0.1.3:80 reports version 48.2.20.5"), std::string::npos) << mixed.err;
+    EXPECT_EQ(mixed.err.find("127.0.1.1:80 reports"), std::string::npos) << mixed.err;
+    // A single camera too: its own family decides, not the option.
+    const Outcome single = Upgrade({"--ip", Ip(3), "--user", "admin", "--password", "", "--smart", "--version",
+                                    "48.53.210.12", "--firmware-server", sim.FirmwareBase()},
+                                   clock);
+    EXPECT_EQ(single.code, CLI_BAD_ARGUMENTS);
+    for (size_t k = 1; k <= 3; ++k) {
+        EXPECT_TRUE(sim.Camera(k).downloads.empty()) << k;
+        EXPECT_EQ(Version(sim, k), k == 3 ? "48.2.20.5" : (k == 1 ? "48.53.210.12" : "48.53.210.40"));
+    }
+    EXPECT_EQ(sim.Sim().FirmwareRequests(), 0u);
 }
 
 // A list as discover --json writes it for cameras 1..count of the simulator,
@@ -335,7 +419,7 @@ TEST_F(BatchUpgradeNetTest, DhcpCameraIsFollowedToItsNewAddressAFixedOneIsNot)
 
     const Outcome outcome = Upgrade(FromList(file, sim, {"--bind", "127.0.0.1"}), clock);
     EXPECT_EQ(outcome.code, CLI_FAILED) << outcome.out;
-    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 3 cameras not upgraded\n");
+    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 3 cameras failed\n");
     EXPECT_NE(outcome.out.find(": 127.0.1.1:80: camera moved: 127.0.1.1:80 -> 127.0.1.51:80\n"), std::string::npos)
         << outcome.out;
     // Its next lines carry the address it is reached at.
@@ -414,7 +498,7 @@ TEST_P(BatchUnfollowedTest, NoDiscoveryRuns)
                                     : ForCameras(2, {"--smart", "--firmware-server", sim.FirmwareBase()}),
                 clock);
     EXPECT_EQ(outcome.code, CLI_FAILED) << outcome.out;
-    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 2 cameras not upgraded\n");
+    EXPECT_EQ(outcome.err, "vistrel-cli upgrade: 1 of 2 cameras failed\n");
     EXPECT_NE(Row(outcome.out, 1).find("CGI_RET_CONNECT_FAILED (7)"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find("moved"), std::string::npos) << outcome.out;
     EXPECT_EQ(sim.Sim().Counters().searches, 0u);
@@ -529,7 +613,7 @@ TEST_P(BatchStopWhileRunningTest, StopAbortsRunningJobsAndLeavesQueuedOnes)
     ASSERT_TRUE(sawRestarts) << outcome.out;
     EXPECT_EQ(outcome.code, CLI_STOPPED) << outcome.out;
     for (size_t k : {1, 2}) {
-        EXPECT_NE(Row(outcome.out, k).find("UPGD_ST_SYSFW_REBOOTING (36): stopped here by the user"), std::string::npos)
+        EXPECT_NE(Row(outcome.out, k).find("UPGD_ST_SYSFW_REBOOTING (36): stopped while the camera was writing its firmware: do not power it off"), std::string::npos)
             << outcome.out;
         // Nothing after the stop: the aborted engine's last steps are not the camera's state.
         const std::string prefix = ": " + Ip(k) + ":80: ";

@@ -258,9 +258,13 @@ TEST_F(CliUpgradeNetTest, SameVersionIsDeclinedUnlessForced)
     EXPECT_NE(outcome.err.find("UPGD_ST_CANCELLED (28)"), std::string::npos) << outcome.err;
     EXPECT_TRUE(sim.Camera(1).downloads.empty());
 
+    // Forced, the camera takes the firmware and comes back as it was: no upgrade, no failure.
     outcome = Upgrade(With({"--smart", "--version", version, "--firmware-server", sim.FirmwareBase(), "--force"}),
                       clock);
-    EXPECT_EQ(outcome.code, CLI_OK) << outcome.err;
+    EXPECT_EQ(outcome.code, CLI_SAME_VERSION) << outcome.err;
+    EXPECT_NE(outcome.err.find("UPGD_ST_SAME_VERSION (42): the camera restarted with the same version"),
+              std::string::npos)
+        << outcome.err;
     EXPECT_EQ(sim.Camera(1).downloads.size(), 1u);
 }
 

@@ -7,6 +7,8 @@
 
 #include "cgi/cgi_url.h"
 #include "cgi/http_text.h"
+#include "discovery/device_record.h"
+#include "support/utf8_text.h"
 
 namespace {
 
@@ -76,6 +78,8 @@ void BatchJob::Run()
 {
     UpgradeTaskInfo task = m_settings.task;
     std::string version(ConnText(task.szVersion));
+    if (task.nMode == UPGD_MODE_SMART && !version.empty() && !SameFamilyAs(version))
+        return;
     if (version.empty())
         version = m_camera.version;
     if (task.nMode == UPGD_MODE_SMART && version.empty()) {
@@ -122,22 +126,44 @@ void BatchJob::Run()
     Finish(m_engine.nStatus);
 }
 
+bool BatchJob::SameFamilyAs(const std::string& version)
+{
+    // The batch read every camera's version before it started; this camera
+    // may have answered only now, or changed meanwhile: firmware of another
+    // family must never be offered to it.
+    std::string reported;
+    int code = CGI_RET_FAILED;
+    if (!ReadVersion(reported, code)) {
+        Report(code);
+        Finish(code);
+        return false;
+    }
+    if (ClassifyFamily(reported) == ClassifyFamily(version))
+        return true;
+    {
+        std::lock_guard lock(m_lock);
+        m_result.note = "the camera reports version " + vistrel::PrintableText(reported) +
+                        ", of another family than --version " + vistrel::PrintableText(version) +
+                        "; nothing was sent";
+    }
+    Report(CGI_RET_FAILED);
+    Finish(CGI_RET_FAILED);
+    return false;
+}
+
 bool BatchJob::ReadVersion(std::string& version, int& code)
 {
     const std::string url = cgi::CameraCgiUrl(Connection(m_settings, m_camera), "get_status.cgi", false);
-    std::vector<std::string> values;
-    int ret = CGI_RET_UNSET;
-    int length = 0;
-    if (!m_versionReader.GetParams(url.c_str(), kVersionTimeout, {"sys_ver"}, values, ret, length)) {
-        code = ret == CGI_RET_OK || ret == CGI_RET_UNSET ? CGI_RET_FAILED : ret;
-        return false;
-    }
-    const std::string reported(cgi::StripSpace(values.empty() ? std::string() : values[0]));
+    std::string reported;
+    code = m_versionReader.ReadSysVer(url.c_str(), kVersionTimeout, reported);
     UpgradeTaskInfo probe{};
-    if (reported.empty() || reported == CGI_NOT_FOUND_VALUE || !PutConnText(probe.szVersion, reported)) {
+    if (code == CGI_RET_OK && !PutConnText(probe.szVersion, reported))
+        code = CGI_RET_NO_VERSION;  // longer than any version the server is asked about
+    if (code != CGI_RET_OK) {
         std::lock_guard lock(m_lock);
-        m_result.note = "the camera reported no usable version (sys_ver); give --version";
-        code = CGI_RET_NO_PARAMS;
+        m_result.httpStatus = m_versionReader.Sock().HttpStatusText();
+        if (code == CGI_RET_NO_VERSION)
+            m_result.note = "the camera reported no usable version (sys_ver); give --version";
         return false;
     }
     version = reported;
@@ -170,8 +196,10 @@ void BatchJob::Finish(int32_t status)
         std::lock_guard lock(m_lock);
         if (m_result.end != JobEnd::Stopped)
             m_result.status = status;
-        if (status == UPGD_ST_DONE || status == UPGD_ST_VERSION_UNCHANGED)
+        if (status == UPGD_ST_DONE || status == UPGD_ST_VERSION_UNCHANGED || status == UPGD_ST_SAME_VERSION)
             m_result.newVersion = m_engine.GetSysVer();
+        if (status == CGI_RET_HTTP_STATUS && m_result.httpStatus.empty())
+            m_result.httpStatus = m_engine.GetHttpStatus();
         m_bDone = true;
     }
     m_ended.Raise();

@@ -55,6 +55,9 @@ private:
     void Run();
     // The camera's sys_ver; on failure the result code that ends the job.
     bool ReadVersion(std::string& version, int& code);
+    // True when the camera's own version is of the family of version (the
+    // --version given for every camera); otherwise the job has ended.
+    bool SameFamilyAs(const std::string& version);
     void Report(int32_t status);
     void Finish(int32_t status);
     static void OnStatus(int32_t status, void* user);

@@ -22,10 +22,18 @@ struct JobResult {
     std::string oldVersion;          // empty when not known
     std::string newVersion;          // what the camera reported after its restart
     std::string note;                // replaces the status's usual meaning when set
+    std::string httpStatus;          // "404 Not Found" when the job ended with CGI_RET_HTTP_STATUS
 };
 
 // Only a camera back with a new version counts.
 inline bool IsUpgraded(const JobResult& result)
 {
     return result.end != JobEnd::NotStarted && result.status == UPGD_ST_DONE;
+}
+
+// Back with the version it had, after taking a file or a forced upgrade:
+// neither upgraded nor failed.
+inline bool IsSameVersion(const JobResult& result)
+{
+    return result.end == JobEnd::Ended && result.status == UPGD_ST_SAME_VERSION;
 }

@@ -24,8 +24,17 @@ const char* StatusMeaning(int32_t status)
     case UPGD_ST_SYSFW_SENDING: return "ended while the firmware was being sent";
     case UPGD_ST_WEBUI_REBOOTING:
     case UPGD_ST_SYSFW_REBOOTING: return "ended while the camera restarted";
+    case CGI_RET_NO_VERSION: return "the camera's status has no firmware version";
     default: return CgiResultMeaning(status);
     }
+}
+
+// From the first byte of firmware sent until the camera is back, cutting the
+// power can leave the camera without a working firmware.
+bool IsWritingFirmware(int32_t status)
+{
+    return status == UPGD_ST_WEBUI_SENDING || status == UPGD_ST_WEBUI_REBOOTING ||
+           status == UPGD_ST_SYSFW_SENDING || status == UPGD_ST_SYSFW_REBOOTING;
 }
 
 // Columns line up by characters, not bytes: names may be UTF-8.
@@ -59,10 +68,21 @@ std::string MeaningOfEnd(const JobResult& result)
         return "stopped before its turn";
     if (!result.note.empty())
         return result.note;
-    if (result.status == UPGD_ST_VERSION_UNCHANGED)
-        return "the camera restarted but still reports version " + vistrel::PrintableText(result.newVersion);
+    if (result.end == JobEnd::Stopped && IsWritingFirmware(result.status))
+        return "stopped while the camera was writing its firmware: do not power it off; check it with `status` in a "
+               "minute";
     if (result.end == JobEnd::Stopped && result.status != UPGD_ST_DONE)
         return "stopped here by the user";
+    if (result.status == UPGD_ST_SAME_VERSION)
+        return "the camera restarted with the same version " + vistrel::PrintableText(result.newVersion) +
+               "; if the file holds another version, the camera did not take it";
+    if (result.status == UPGD_ST_VERSION_UNCHANGED && result.newVersion == result.oldVersion)
+        return "the camera restarted but still reports version " + vistrel::PrintableText(result.newVersion);
+    if (result.status == UPGD_ST_VERSION_UNCHANGED)
+        return "the camera restarted with version " + vistrel::PrintableText(result.newVersion) +
+               ", not the one the firmware server offered";
+    if (result.status == CGI_RET_HTTP_STATUS)
+        return vistrel::PrintableText(CgiResultMeaning(result.status, result.httpStatus));
     return StatusMeaning(result.status);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cgi/cgi_result.h"
+#include "support/utf8_text.h"
 
 namespace {
 
@@ -100,8 +101,9 @@ bool TakePassword(const std::string& command, CameraArgs& camera, const CliInput
     return PutPassword(command, CLI_PASSWORD_VARIABLE, camera.conn, *fromEnvironment, err);
 }
 
-std::string ResultText(int code)
+std::string ResultText(int code, std::string_view httpStatus)
 {
     const char* name = CgiResultName(code);
-    return std::string(name ? name : "code") + " (" + std::to_string(code) + "): " + CgiResultMeaning(code);
+    return std::string(name ? name : "code") + " (" + std::to_string(code) + "): " +
+           vistrel::PrintableText(CgiResultMeaning(code, httpStatus));
 }

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cgi/upgrade_types.h"
@@ -40,5 +41,6 @@ bool FinishCameraArgs(const std::string& command, CameraArgs& camera, const CliI
 // camera by other means than its address.
 bool TakePassword(const std::string& command, CameraArgs& camera, const CliInput& input, std::ostream& err);
 
-// "CGI_RET_AUTH_FAILED (3): the camera rejected the account or password"
-std::string ResultText(int code);
+// "CGI_RET_AUTH_FAILED (3): the camera rejected the account or password";
+// for CGI_RET_HTTP_STATUS the server's status ("404 Not Found") when known.
+std::string ResultText(int code, std::string_view httpStatus = {});

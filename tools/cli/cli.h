@@ -12,6 +12,8 @@
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
 constexpr int CLI_BAD_ARGUMENTS = 2;
+// upgrade: no camera failed, but at least one came back with the version it had.
+constexpr int CLI_SAME_VERSION = 3;
 // Ended by the user's stop request (Ctrl-C, SIGTERM): 128 + SIGINT, as shells
 // report a command that Ctrl-C ended.
 constexpr int CLI_STOPPED = 130;

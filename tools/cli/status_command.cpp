@@ -37,13 +37,13 @@ int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::
     const CameraConnInfo& conn = camera.conn;
     const std::string url = cgi::CameraCgiUrl(conn, "get_status.cgi", false);
     CCgiOper oper;
-    std::vector<std::string> values;
-    int ret = CGI_RET_UNSET;
-    int length = 0;
-    if (!oper.GetParams(url.c_str(), kStatusTimeout, {"sys_ver"}, values, ret, length)) {
-        err << "vistrel-cli status: " << ConnText(conn.szHost) << ": " << ResultText(ret) << '\n';
+    std::string version;
+    const int ret = oper.ReadSysVer(url.c_str(), kStatusTimeout, version);
+    if (ret != CGI_RET_OK) {
+        err << "vistrel-cli status: " << ConnText(conn.szHost) << ": "
+            << ResultText(ret, oper.Sock().HttpStatusText()) << '\n';
         return CLI_FAILED;
     }
-    out << "sys_ver=" << vistrel::PrintableText(cgi::StripSpace(values[0])) << '\n';
+    out << "sys_ver=" << vistrel::PrintableText(version) << '\n';
     return CLI_OK;
 }

@@ -14,6 +14,7 @@
 #include "cli.h"
 #include "default_address.h"
 #include "upgrade_options.h"
+#include "version_families.h"
 
 int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
                         std::ostream& err, IClock& clock)
@@ -25,6 +26,16 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
     const ProgressFormat format = options.json    ? ProgressFormat::Json
                                   : options.single ? ProgressFormat::Single
                                                    : ProgressFormat::Batch;
+    const std::string version(ConnText(options.settings.task.szVersion));
+    if (options.settings.task.nMode == UPGD_MODE_SMART && !version.empty()) {
+        switch (CheckVersionFamilies(options.cameras, options.settings, version, input, err)) {
+        case FamilyCheck::Agreed: break;
+        case FamilyCheck::Refused: return CLI_BAD_ARGUMENTS;
+        case FamilyCheck::Stopped:
+            err << "vistrel-cli upgrade: stopped before any camera was upgraded\n";
+            return CLI_STOPPED;
+        }
+    }
     ProgressPrinter printer(out, format);
     // Only DHCP cameras of a discovery list can move; --ip alone runs no discovery.
     std::optional<CameraFollower> follower;
@@ -51,14 +62,19 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
     }
     if (upgraded == outcome.results.size())
         return CLI_OK;
+    const auto same =
+        static_cast<size_t>(std::count_if(outcome.results.begin(), outcome.results.end(), IsSameVersion));
     if (options.single) {
         const JobResult& result = outcome.results.front();
         err << "vistrel-cli upgrade: ended with " << ResultName(result) << ": " << ResultMeaning(result) << '\n';
+    } else if (upgraded + same == outcome.results.size()) {
+        err << "vistrel-cli upgrade: " << same << " of " << outcome.results.size()
+            << " cameras came back with the version they had\n";
     } else {
-        err << "vistrel-cli upgrade: " << outcome.results.size() - upgraded << " of " << outcome.results.size()
-            << " cameras not upgraded\n";
+        err << "vistrel-cli upgrade: " << outcome.results.size() - upgraded - same << " of "
+            << outcome.results.size() << " cameras failed\n";
     }
-    return CLI_FAILED;
+    return upgraded + same == outcome.results.size() ? CLI_SAME_VERSION : CLI_FAILED;
 }
 
 int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err)

@@ -36,14 +36,14 @@ void CVistrelDlg::OnFind()
     m_updateThread.PostThreadMessage(WM_SEARCH_NOW);
 }
 
-bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login)
+bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login, const SetTarget& target)
 {
     if (!PutField(record.szAccount, login.account.toStdString()) ||
         !PutField(record.szPassword, login.password.toStdString())) {
         Prompt(TEXT_LOGIN_TOO_LONG, PromptIcon::Warning);
         return false;
     }
-    return m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record));
+    return m_updateThread.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(record), target);
 }
 
 bool CVistrelDlg::ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed)
@@ -81,11 +81,13 @@ void CVistrelDlg::OnApply()
     if (now < 0 || static_cast<size_t>(now) >= m_table.Devices().size())
         return;
     DeviceRecord record = m_table.Devices()[static_cast<size_t>(now)];
+    // The camera answers from the address it has now, not a new one.
+    const SetTarget target{std::string(FieldText(record.szIP)), false};
     if (!m_pageGeneral->SaveToDevice(record, &why)) {
         Prompt(TEXT_PORT_OUT_OF_RANGE, PromptIcon::Warning);
         return;
     }
-    SendSet(record, login);
+    SendSet(record, login, target);
 }
 
 void CVistrelDlg::OnOneKeySet()

@@ -88,7 +88,7 @@ private:
     // never wait behind a message box.
     void PromptLater(int textId);
     const AdapterInfo* SelectedAdapter() const;
-    bool SendSet(DeviceRecord& record, const Credentials& login);
+    bool SendSet(DeviceRecord& record, const Credentials& login, const SetTarget& target = {});
     // Warns about new settings that would lose the camera (an address in
     // use, a gateway it cannot reach, a broken mask); true to go on.
     bool ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed);

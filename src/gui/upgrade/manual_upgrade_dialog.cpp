@@ -223,7 +223,8 @@ void CManualUpgd::OnTick(int status, int n, bool keepWatching)
         return;
     FollowCamera();
     const QString line =
-        UpgradeStatusText(UpgradeWindow::Manual, status, n, m_engine.GetSysVer(), m_engine.GetLatestVer());
+        UpgradeStatusText(UpgradeWindow::Manual, status, n, m_engine.GetSysVer(), m_engine.GetLatestVer(),
+                          m_engine.GetHttpStatus());
     if (keepWatching) {
         m_status->setText(line);
         return;

@@ -285,7 +285,7 @@ void CDlgSmartUpgd::OnTick(unsigned serial, int status, int n, const QDateTime& 
         return;
     FollowCamera();
     AddLogLine(status, TimeStamp(stamp) + UpgradeStatusText(UpgradeWindow::Smart, status, n, m_engine.GetSysVer(),
-                                                           m_engine.GetLatestVer()));
+                                                           m_engine.GetLatestVer(), m_engine.GetHttpStatus()));
     if (!keepWatching)
         OnHandleCloseSmartUpgd(status);
 }

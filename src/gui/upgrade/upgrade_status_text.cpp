@@ -32,6 +32,11 @@ QString WithCount(int index, int n)
     return CatalogueText(index) + QString::number(n);
 }
 
+QString Filled(int index, const std::string& value)
+{
+    return CatalogueText(index).replace(QStringLiteral("%s"), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
 QString WithText(int index, const std::string& value)
 {
     return CatalogueText(index) + QLatin1Char(' ') + QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
@@ -54,7 +59,7 @@ bool KeepsWatching(UpgradeWindow window, int status)
 }
 
 QString UpgradeStatusText(UpgradeWindow window, int status, int n, const std::string& sysVer,
-                          const std::string& latestVer)
+                          const std::string& latestVer, const std::string& httpStatus)
 {
     const bool smart = window == UpgradeWindow::Smart;
     switch (status) {
@@ -70,6 +75,12 @@ QString UpgradeStatusText(UpgradeWindow window, int status, int n, const std::st
     case UPGD_ST_SYSFW_FAILED: return CatalogueText(TEXT_SYSFW_FAILED);
     case UPGD_ST_DONE: return CatalogueText(TEXT_DONE);
     case UPGD_ST_VERSION_UNCHANGED: return WithText(TEXT_VERSION_UNCHANGED, sysVer);
+    case UPGD_ST_SAME_VERSION: return Filled(TEXT_SAME_VERSION, sysVer);
+    case CGI_RET_NO_VERSION: return CatalogueText(TEXT_NO_VERSION);
+    case CGI_RET_HTTP_STATUS:
+        if (!httpStatus.empty())
+            return Filled(TEXT_HTTP_STATUS, httpStatus);
+        break;
     default: break;
     }
     if (smart) {

@@ -14,9 +14,11 @@ enum class UpgradeWindow { Smart, Manual };
 bool KeepsWatching(UpgradeWindow window, int status);
 
 // The text for status with the seconds counter n; sysVer and latestVer are
-// the engine's versions. Empty for the manual dialog's begin status.
+// the engine's versions, httpStatus the web server's status line ("404 Not
+// Found") of a request that ended with one. Empty for the manual dialog's
+// begin status.
 QString UpgradeStatusText(UpgradeWindow window, int status, int n, const std::string& sysVer,
-                          const std::string& latestVer);
+                          const std::string& latestVer, const std::string& httpStatus = {});
 
 // The statuses whose log line is rewritten in place with its counter.
 bool IsCountedStatus(int status);
