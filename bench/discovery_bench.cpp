@@ -5,7 +5,9 @@
 //  - how fast a reply reaches the callback and how fast a stop ends the thread;
 //  - a burst of 5000 simulated cameras answering one search as fast as the
 //    simulator sends, and paced as gigabit and 100 Mbit/s LANs deliver them
-//    into the receive buffer an unprivileged user gets.
+//    into the receive buffer an unprivileged user gets;
+//  - the first round of fresh engines: 5000 cameras answering the engine's
+//    first search at gigabit pace, into a stock kernel's receive buffer.
 // Figures are printed, never asserted.
 #include <arpa/inet.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -210,19 +213,23 @@ void Burst(int bufferRequest)
     simulator.Stop();
 }
 
-// Sends every datagram to `to`, one each 1/perSecond seconds on a fixed
-// schedule; it spins between sends, since sleeps cannot keep microsecond
-// spacing. Returns the rate achieved.
+// Sends every datagram to `to`, one each 1/perSecond seconds at most; it
+// spins between sends, since sleeps cannot keep microsecond spacing. When the
+// sender was held up (another process took its core), it goes on at the same
+// pace instead of catching up: a LAN never delivers faster than its rate.
+// Returns the rate achieved.
 double SendPaced(const std::vector<std::vector<uint8_t>>& datagrams, const sockaddr_in& to, int perSecond)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     const auto interval = std::chrono::nanoseconds(1000000000LL / perSecond);
     const auto start = Clock::now();
+    auto due = start;
     for (size_t i = 0; i < datagrams.size(); ++i) {
-        const auto due = start + interval * static_cast<int64_t>(i);
-        while (Clock::now() < due) {
-        }
+        auto now = Clock::now();
+        while (now < due)
+            now = Clock::now();
         sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        due = std::max(due, now - interval / 2) + interval;
     }
     const double span = Seconds(Clock::now() - start);
     close(fd);
@@ -295,15 +302,141 @@ void PacedBurst(int perSecond, const char* lan, int bufferRequest)
     engine.CloseListenThread();
 }
 
+// Cameras answering a search: waits for the search on the discovery port,
+// then sends the replies to its sender at the given pace.
+class PacedResponder {
+public:
+    PacedResponder(const std::vector<std::vector<uint8_t>>& replies, int perSecond)
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const timeval limit{3, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(DISCOVERY_CAMERA_PORT);
+        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            std::perror("discovery_bench: bind the responder");
+            return;
+        }
+        m_thread = std::thread([this, &replies, perSecond] {
+            uint8_t request[2048];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            if (recvfrom(m_fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &len) > 0)
+                SendPaced(replies, from, perSecond);
+        });
+    }
+    ~PacedResponder()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        close(m_fd);
+    }
+    PacedResponder(const PacedResponder&) = delete;
+    PacedResponder& operator=(const PacedResponder&) = delete;
+
+private:
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+// The first search of a fresh engine is when its receive thread has had no
+// reply yet to keep it awake: each run starts a new engine, with the stock
+// kernel limit (rmem_max 212992) an unprivileged desktop user gets, and
+// counts what reaches the callback of that first search's 5000 replies at
+// gigabit pace.
+void FirstRounds(int runs)
+{
+    constexpr int kGigabitPace = 200000;
+    std::vector<std::vector<uint8_t>> replies;
+    for (size_t i = 1; i <= kBurstCameras; ++i)
+        replies.push_back(camsim::BuildSearchReply(camsim::DefaultCamera(i).record));
+    std::vector<double> shares;
+    int granted = 0;
+    for (int run = 0; run < runs; ++run) {
+        ReplyCounter counter;
+        CFindH264Cam engine;
+        engine.SetReceiveBufferRequest(212992, false);
+        engine.SetBindIPAddr("127.0.0.1");
+        engine.OpenListenThread(&OnDiscoveryNotify, &counter);
+        {
+            PacedResponder cameras(replies, kGigabitPace);
+            engine.Search();
+        }
+        counter.WaitFor(kBurstCameras, 1s);
+        std::this_thread::sleep_for(50ms);
+        shares.push_back(100.0 * static_cast<double>(counter.replies.load()) / kBurstCameras);
+        granted = engine.ReceiveBufferBytes();
+        engine.ResetBeforeClose();
+        engine.CloseListenThread();
+        std::this_thread::sleep_for(200ms);  // the receive thread of the next engine starts asleep
+    }
+    // What this machine allows meanwhile: a bare blocking receive loop with
+    // the same buffer sends the search and counts the replies, doing nothing
+    // with them.
+    std::vector<double> bare;
+    for (int run = 0; run < runs; ++run) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int request = 212992;
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &request, sizeof request);
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        // Ends after a second of silence; the cameras may be slow to start.
+        const timeval second{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        uint64_t got = 0;
+        std::thread receiver([&] {
+            std::vector<uint8_t> buffer(2048);
+            while (got < kBurstCameras && recv(fd, buffer.data(), buffer.size(), 0) > 0)
+                ++got;
+        });
+        {
+            PacedResponder cameras(replies, kGigabitPace);
+            sockaddr_in everyone{};
+            everyone.sin_family = AF_INET;
+            everyone.sin_port = htons(DISCOVERY_CAMERA_PORT);
+            everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+            const auto search = EncodeSearchRequest();
+            sendto(fd, search.data(), search.size(), 0, reinterpret_cast<const sockaddr*>(&everyone), sizeof everyone);
+        }
+        receiver.join();
+        close(fd);
+        bare.push_back(100.0 * static_cast<double>(got) / kBurstCameras);
+        std::this_thread::sleep_for(200ms);
+    }
+    std::string each;
+    for (const double share : shares) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%.2f", each.empty() ? "" : ", ", share);
+        each += text;
+    }
+    std::printf("first round, stock buffer (%d bytes granted): %zu replies at gigabit pace to a fresh engine's "
+                "first search, %d runs: worst %.2f %% (each: %s); a bare receive loop: worst %.2f %%\n",
+                granted, kBurstCameras, runs, *std::min_element(shares.begin(), shares.end()), each.c_str(),
+                *std::min_element(bare.begin(), bare.end()));
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::string why;
     if (!vistrel::InPrivateNetwork(&why)) {
         std::fprintf(stderr, "discovery_bench: run it inside a private network (bench/run): %s\n", why.c_str());
         return 1;
     }
+    // discovery_bench first-rounds [RUNS]: only the first rounds of fresh engines.
+    const bool firstRoundsOnly = argc > 1 && std::string(argv[1]) == "first-rounds";
+    const int runs = argc > 2 ? std::max(5, std::atoi(argv[2])) : 10;
+    FirstRounds(runs);
+    if (firstRoundsOnly)
+        return 0;
     Burst(0);
     // A desktop kernel's default limit (net.core.rmem_max 212992) grants this much.
     Burst(212992 / 2);

@@ -2,12 +2,15 @@
 # Debian packages from the install rules: `cpack -G DEB` in the build folder
 # writes vistrel_VERSION_ARCH.deb (the window, the command-line tool and what
 # a desktop needs to show them) and vistrel-tools_VERSION_ARCH.deb (the camera
-# simulator). Only the components named here are packaged, so nothing a test,
-# benchmark or fuzz harness might install can slip in.
+# simulator), both GPL-3.0-or-later with dist/copyright. Only the components
+# named here are packaged, so nothing a test, benchmark or fuzz harness might
+# install can slip in.
 
 set(CPACK_PACKAGE_NAME vistrel)
 set(CPACK_PACKAGE_VENDOR "Vistrel developers")
-set(CPACK_PACKAGE_CONTACT "Vistrel developers <maintainers@users.noreply.c-seed-0813e655.example>")
+set(CPACK_PACKAGE_CONTACT "Vistrel developers <dev@vistrel.example>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vistrel developers <dev@vistrel.example>")
+# project(VERSION) in the top CMakeLists.txt, the one version of everything.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 
 set(CPACK_COMPONENTS_ALL vistrel tools)
@@ -19,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian ships stripped programs; their symbols stay in the build tree.
 set(CPACK_STRIP_FILES ON)
+# Control files with the modes Debian's tools give them (lintian checks).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_VISTREL_PACKAGE_NAME vistrel)
 # Loaded at run time, so shlibdeps cannot see them: the SVG plugins draw the

@@ -27,6 +27,10 @@ constexpr int kMaxDatagramsPerRound = 512;
 constexpr size_t kBatchSlots = 32;
 // How long the receive thread keeps looking after a reply before it sleeps.
 constexpr auto kBurstSpin = std::chrono::milliseconds(1);
+// How long it looks without sleeping after a search, for the first replies.
+// Only after a search whose predecessor was answered (or the first one), so
+// with no camera a search costs one wake-up and no spinning.
+constexpr auto kSearchListen = std::chrono::milliseconds(20);
 
 timeval Millis(int ms)
 {
@@ -243,6 +247,12 @@ int CFindH264Cam::SendDatagram(const uint8_t* data, size_t size, const sockaddr_
 int CFindH264Cam::SendSearch()
 {
     const auto request = EncodeSearchRequest();
+    // The replies of every camera on the LAN follow at once; at gigabit pace a
+    // stock receive buffer fills in about a millisecond, about as long as it
+    // takes to wake a sleeping thread. So the receive thread is woken now and
+    // is already looking when the burst starts.
+    m_bSearchSent = true;
+    WakeReceiver();
     return SendDatagram(request.data(), request.size(), m_addrDest);
 }
 
@@ -344,6 +354,8 @@ void CFindH264Cam::ReceiveLoop()
 {
     vistrel::DatagramBatch batch(kBatchSlots, DISCOVERY_RECV_BUFFER_SIZE);
     std::chrono::steady_clock::time_point lastReply{};
+    std::chrono::steady_clock::time_point listenUntil{};  // after a search, until its first reply
+    bool answered = true;                                 // the latest search had replies
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
@@ -367,7 +379,12 @@ void CFindH264Cam::ReceiveLoop()
         // burst of replies.
         pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {sock, POLLIN, 0}, {sockBroadcast, POLLIN, 0}};
         const nfds_t count = sockBroadcast >= 0 ? 3 : 2;
-        const bool burst = std::chrono::steady_clock::now() - lastReply < kBurstSpin;
+        auto now = std::chrono::steady_clock::now();
+        if (m_bSearchSent.exchange(false)) {
+            listenUntil = answered ? now + kSearchListen : now;
+            answered = false;
+        }
+        const bool burst = now - lastReply < kBurstSpin || now < listenUntil;
         const int ready = poll(fds, count, burst ? 0 : -1);
         if (ready < 0 && errno != EINTR)
             TraceMsg("\n select error");
@@ -383,8 +400,12 @@ void CFindH264Cam::ReceiveLoop()
                 taken += DrainSocket(batch, sock, false, notify, user);
             if (count == 3 && (fds[2].revents & (POLLIN | POLLERR)))
                 taken += DrainSocket(batch, sockBroadcast, true, notify, user);
-            if (taken > 0)
-                lastReply = std::chrono::steady_clock::now();
+            if (taken > 0) {
+                now = std::chrono::steady_clock::now();
+                lastReply = now;
+                listenUntil = now;
+                answered = true;
+            }
         }
 
         lock.lock();

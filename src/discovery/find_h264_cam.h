@@ -129,4 +129,6 @@ private:
     std::condition_variable m_sockChanged;
     bool m_bReceiverBusy = false;
     int m_wakeFd = kNoSocket;  // eventfd: wakes the receive thread out of poll
+    // Set as a search leaves, taken by the receive thread: replies are due.
+    std::atomic<bool> m_bSearchSent{false};
 };

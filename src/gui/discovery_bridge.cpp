@@ -24,11 +24,17 @@ void DiscoveryBridge::PostSetResult(int32_t nResult)
     Queue({Kind::SetResult, nResult, nullptr});
 }
 
+void DiscoveryBridge::DropEarlierReports()
+{
+    m_generation.fetch_add(1);
+}
+
 void DiscoveryBridge::Queue(Report report)
 {
     bool first = false;
     {
         std::lock_guard lock(m_lock);
+        report.generation = m_generation.load();
         first = m_pending.empty();
         m_pending.push_back(std::move(report));
     }
@@ -45,6 +51,8 @@ void DiscoveryBridge::Deliver()
         reports.swap(m_pending);
     }
     for (const Report& report : reports) {
+        if (report.generation != m_generation.load() && report.kind != Kind::SetResult)
+            continue;
         switch (report.kind) {
         case Kind::Reply:
             m_events.OnSearchReply(*report.record);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Carries what discovery's threads report to the interface thread: each report
 // is queued with its own copy and handed over, in arrival order, by a queued Qt
-// invocation; a burst of replies is handed over in one go.
+// invocation; a burst of replies is handed over in one go. Reports of a
+// discovery the window has since stopped are dropped on the way.
 #pragma once
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,12 +39,19 @@ public:
     void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
     void PostSetResult(int32_t nResult) override;
 
+    // Interface thread, after the discovery that fed the bridge was stopped:
+    // the search replies, refreshes and failures it left on the way are not
+    // handed over (they describe the network the window just left). Set
+    // results still are: they answer a command the user gave.
+    void DropEarlierReports();
+
 private:
     enum class Kind { Reply, Refresh, WorkerFailure, SetResult };
     struct Report {
         Kind kind;
         int32_t code;
         std::unique_ptr<DeviceRecord> record;
+        uint32_t generation = 0;  // m_generation when it was queued
     };
 
     void Queue(Report report);
@@ -51,4 +60,7 @@ private:
     IDiscoveryEvents& m_events;
     std::mutex m_lock;
     std::vector<Report> m_pending;  // a delivery is on its way while not empty
+    // Raised by DropEarlierReports; checked for each report as it is handed
+    // over, so a switch made while a delivery runs drops the rest of it too.
+    std::atomic<uint32_t> m_generation{0};
 };

@@ -132,6 +132,12 @@ const StringTable kStringsEnglish = {
     "The camera restarted with the same version %s. If the file holds another version, the camera did not take it.",  // 218
     "The camera's web server answered %s",
     "The camera's status has no firmware version",
+    // Manual Upgrade after the login, when the camera has left the list;
+    // followed by a blank and the camera's MAC and address.
+    "The camera is no longer in the list, so the upgrade was not started:",  // 221
+    // Conflicts in the camera list; followed by a blank and the other party.
+    "The same MAC address also answers at:",
+    "Conflict on the network",  // 223
 };
 
 const StringTable kStringsChinese = {
@@ -257,6 +263,9 @@ const StringTable kStringsChinese = {
     "摄像机重新启动后仍是同一版本 %s。如果文件中是其他版本，说明摄像机没有接受它。",  // 218
     "摄像机的网页服务器返回了 %s",
     "摄像机的状态中没有固件版本",
+    "该摄像机已不在列表中，未开始升级:",  // 221
+    "相同的MAC地址也在以下地址应答:",
+    "网络冲突",  // 223
 };
 
 const StringTable kStringsJapanese = {
@@ -381,4 +390,7 @@ const StringTable kStringsJapanese = {
     "カメラは同じバージョン %s で再起動しました。ファイルが別のバージョンの場合、カメラはそれを受け入れませんでした。",  // 218
     "カメラのWebサーバーの応答: %s",
     "カメラの状態にファームウェアバージョンがありません",
+    "カメラが一覧にないため、アップグレードを開始しませんでした:",  // 221
+    "同じMACアドレスが次のアドレスでも応答しています:",
+    "ネットワーク上の競合",  // 223
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 120;
+constexpr int TEXT_COUNT = 123;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -37,3 +37,10 @@ constexpr int TEXT_SUBNET_FULL = 116;
 constexpr int TEXT_SAME_VERSION = 117;
 constexpr int TEXT_HTTP_STATUS = 118;
 constexpr int TEXT_NO_VERSION = 119;
+
+// Manual Upgrade refused after the login: the camera left the list meanwhile.
+constexpr int TEXT_CAMERA_LEFT_LIST = 120;  // followed by a blank, the MAC, a blank and the address
+
+// Conflict marks of the camera list and the General page.
+constexpr int TEXT_MAC_ANSWERS_ELSEWHERE = 121;  // followed by a blank and the other addresses
+constexpr int TEXT_CONFLICT = 122;               // the heading of the General page's conflict line

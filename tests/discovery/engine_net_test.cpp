@@ -3,6 +3,7 @@
 // socket on port 8600 answers the engine's requests with whatever a test needs.
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/fake_trace_viewer.h"
@@ -186,6 +188,33 @@ TEST_F(EngineTest, SearchLeavesFromTheAdapterAddressAndPort8601)
     inet_ntop(AF_INET, &camera.Requester().sin_addr, from, sizeof from);
     EXPECT_STREQ(from, "127.0.0.1");
     EXPECT_EQ(ntohs(camera.Requester().sin_port), DISCOVERY_LOCAL_PORT);
+}
+
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Each search wakes the receive thread so that it is looking when the replies
+// come; with nobody answering, that must stay a wake-up, not a spell of
+// spinning per search (a laptop searching every two seconds pays for it).
+TEST_F(EngineTest, UnansweredSearchesDoNotKeepTheReceiverSpinning)
+{
+    SearchAndExpectRequest();  // the first search may look for replies a while
+    std::this_thread::sleep_for(50ms);
+    const double before = ProcessCpuMs();
+    constexpr int kSearches = 20;
+    for (int i = 0; i < kSearches; ++i) {
+        SearchAndExpectRequest();
+        std::this_thread::sleep_for(30ms);
+    }
+    // Spinning for the replies' first 20 ms would take up to 400 ms here.
+    const double used = ProcessCpuMs() - before;
+    EXPECT_LT(used, 3.0 * kSearches) << "ms of CPU for " << kSearches << " searches";
+    EXPECT_EQ(collector.Count(), 0u);
 }
 
 TEST_F(EngineTest, UnicastAndBroadcastRepliesAreBothDelivered)

@@ -98,6 +98,48 @@ private slots:
         model.DeleteRow(1);
         QCOMPARE(model.FirstSelectedRow(), 1);  // the row that was 2
     }
+
+    // Setting the marks tells the view of the rows whose marks changed and
+    // of no other, so a list of thousands does not repaint at each check;
+    // rows the view has not heard of yet keep theirs for when it does.
+    void conflictMarksAnnounceOnlyChangedRows()
+    {
+        CameraListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int row = 0; row < 4; ++row)
+            model.InsertRow(row, "C", row);
+        model.AnnounceAppendedRows();
+        model.InsertRow(4, "C", 4);  // not announced yet
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const CameraConflict shared{ConflictKind::Mac, "02:56:53:00:00:01", "127.0.1.9"};
+        std::vector<std::vector<CameraConflict>> marks(5);
+        marks[1] = {shared};
+        marks[4] = {shared};
+        model.SetConflicts(marks);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), model.index(1, 0));
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>(), model.index(1, 3));
+        QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.index(1, 1).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.index(0, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.index(1, 2).data(Qt::ToolTipRole).toString().contains("127.0.1.9"));
+
+        model.SetConflicts(marks);  // nothing changed
+        QCOMPARE(changed.count(), 1);
+        model.SetConflicts({});     // every mark gone
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(model.index(1, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.Conflicts(4).empty());
+
+        model.SetConflicts(marks);
+        QCOMPARE(changed.count(), 3);
+        model.AnnounceAppendedRows();
+        QVERIFY(!model.index(4, 0).data(Qt::DecorationRole).isNull());
+        model.DeleteRow(0);  // marks travel with their rows
+        QCOMPARE(model.Conflicts(0), marks[1]);
+        QVERIFY(model.Conflicts(1).empty());
+        QCOMPARE(model.Conflicts(-1).size(), size_t{0});
+    }
 };
 
 QTEST_MAIN(CameraListModelTest)

@@ -82,6 +82,27 @@ private slots:
         QTRY_COMPARE(recorder.events.size(), size_t{8000});
     }
 
+    // Replies queued by a discovery that was stopped (another adapter was
+    // chosen) must not land in the emptied list; the set result still does.
+    void reportsOfAStoppedDiscoveryAreDroppedButSetResults()
+    {
+        Recorder recorder;
+        DiscoveryBridge bridge(recorder);
+        std::thread old([&] {
+            bridge.PostSearchReply(Reply("127.0.1.1"));
+            bridge.PostOwnerMessage(WM_REFRESH_LIST, 0);
+            bridge.PostOwnerMessage(WM_DISCOVERY_EVENT, DISCOVERY_EVENT_SEND_FAILED);
+            bridge.PostSetResult(SET_OK);
+        });
+        old.join();
+        bridge.DropEarlierReports();
+        bridge.PostSearchReply(Reply("10.0.0.9"));
+        QTRY_COMPARE(recorder.events.size(), size_t{2});
+        QTest::qWait(20);
+        const std::vector<std::string> expected = {"set " + std::to_string(SET_OK), "reply 10.0.0.9"};
+        QCOMPARE(recorder.events, expected);
+    }
+
     void reportsPendingWhenTheBridgeGoesAreDropped()
     {
         Recorder recorder;

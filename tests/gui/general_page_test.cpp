@@ -14,9 +14,12 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/language.h"
 #include "app/text_catalogue.h"
+#include "res/string_table.h"
 #include "gui/pages/general_page.h"
 #include "gui/widgets/ipv4_field.h"
 #include "gui/widgets/limit_edit.h"
@@ -155,6 +158,8 @@ private slots:
     void languageSwitchRewritesTextsAndKeepsType_data();
     void languageSwitchRewritesTextsAndKeepsType();
     void accessibleNamesAndTabOrder();
+    void conflictLineAboveTheFields_data();
+    void conflictLineAboveTheFields();
 };
 
 void GeneralPageTest::cleanup()
@@ -587,6 +592,83 @@ void GeneralPageTest::accessibleNamesAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(order[i % std::size(order)]));
     }
+}
+
+void GeneralPageTest::conflictLineAboveTheFields_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("sameMac");  // other addresses of the camera's MAC
+    QTest::addColumn<bool>("sameIp");
+    QTest::addColumn<bool>("computer");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one MAC at two addresses") << int(LANGUAGE_ENGLISH) << 1 << false << false << 2;
+    QTest::newRow("another MAC at its address, Chinese") << int(LANGUAGE_CHINESE) << 0 << true << false << 2;
+    QTest::newRow("this computer's address, Japanese") << int(LANGUAGE_JAPANESE) << 0 << false << true << 2;
+    QTest::newRow("every kind, a batch of shared MACs") << int(LANGUAGE_ENGLISH) << 9 << true << true << 4;
+    QTest::newRow("every kind, Japanese") << int(LANGUAGE_JAPANESE) << 9 << true << true << 4;
+}
+
+// A conflicting camera's line stands above the fields, which move down
+// together and stay on the page; nothing overlaps it; showing a camera (or
+// none) takes it away and puts the fields back.
+void GeneralPageTest::conflictLineAboveTheFields()
+{
+    QFETCH(int, language);
+    QFETCH(int, sameMac);
+    QFETCH(bool, sameIp);
+    QFETCH(bool, computer);
+    QFETCH(int, lines);
+    SetLanguage(language);
+    const DeviceRecord camera = Camera();
+    CDlgBasicInfo page([](const QUrl&) { return true; });
+    page.SetCurrentDevice(&camera);
+    page.show();
+    QList<QWidget*> controls;
+    for (QObject* child : page.children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->objectName() != "conflictLabel")
+            controls << widget;
+    QList<QRect> places;
+    for (QWidget* control : controls)
+        places << control->geometry();
+    auto* line = Child<QLabel>(page, "conflictLabel");
+    QVERIFY(!line->isVisible());
+
+    std::vector<CameraConflict> conflicts;
+    for (int k = 0; k < sameMac; ++k)
+        conflicts.push_back({ConflictKind::Mac, "00:1A:2B:3C:4D:5E", "192.168.1." + std::to_string(20 + k)});
+    if (sameIp)
+        conflicts.push_back({ConflictKind::Ip, "00:1A:2B:3C:4D:99", "192.168.1.10"});
+    if (computer)
+        conflicts.push_back({ConflictKind::Computer, "", "192.168.1.10"});
+    page.ShowConflicts(conflicts);
+    QVERIFY(line->isVisible());
+    QVERIFY(line->isEnabled());
+    QCOMPARE(line->accessibleName(), Catalogue(language, TEXT_CONFLICT));
+    QCOMPARE(line->text().count(QLatin1Char('\n')) + 1, lines);
+    QVERIFY(line->text().startsWith(Catalogue(language, TEXT_CONFLICT) + "\n"));
+    // Each line is cut to the page's width; the tooltip has them whole.
+    for (const QString& text : line->text().split(QLatin1Char('\n')))
+        QVERIFY2(line->fontMetrics().horizontalAdvance(text) <= line->width(), qPrintable(text));
+    QVERIFY(line->height() >= line->sizeHint().height());
+    if (sameMac > 4)
+        QVERIFY(line->toolTip().contains(QStringLiteral("192.168.1.23, …")));
+    if (sameIp)
+        QVERIFY(line->toolTip().contains(QStringLiteral("00:1A:2B:3C:4D:99")));
+    const int shift = controls[0]->y() - places[0].y();
+    QVERIFY(shift >= line->height());
+    for (int i = 0; i < controls.size(); ++i) {
+        QCOMPARE(controls[i]->geometry(), places[i].translated(0, shift));
+        QVERIFY2(!controls[i]->geometry().intersects(line->geometry()), qPrintable(controls[i]->objectName()));
+        QVERIFY2(controls[i]->geometry().bottom() < page.height(), qPrintable(controls[i]->objectName()));
+    }
+
+    page.SetCurrentDevice(&camera);
+    QVERIFY(!line->isVisible());
+    for (int i = 0; i < controls.size(); ++i)
+        QCOMPARE(controls[i]->geometry(), places[i]);
+    page.ShowConflicts(conflicts);
+    page.SetCurrentDevice(nullptr);
+    QVERIFY(!line->isVisible());
 }
 
 QTEST_MAIN(GeneralPageTest)

@@ -3,6 +3,7 @@
 // list, the selection, the commands and what reaches the cameras.
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,13 +11,16 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "app/language.h"
 #include "camera_simulator.h"
 #include "discovery/discovery_codec.h"
+#include "discovery/discovery_messages.h"
 #include "gui/app/ui_text.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/pages/general_page.h"
@@ -64,6 +69,7 @@ struct Script {
     int loginsAsked = 0;
     QString exportPath;
     std::vector<QUrl> opened;
+    std::function<void()> whileLoginOpen;  // what happens while the login dialog is open
 };
 
 AdapterInfo LoopbackAdapter(const std::string& ip = "127.0.0.1")
@@ -116,6 +122,8 @@ private:
         services.prompt = script.prompt;
         services.askLogin = [this](QWidget*, Credentials& login) {
             ++script.loginsAsked;
+            if (script.whileLoginOpen)
+                script.whileLoginOpen();
             login = script.login;
             return script.acceptLogin;
         };
@@ -167,6 +175,25 @@ private:
             if (label->text() == UiText(labelId))
                 return qobject_cast<QLineEdit*>(label->buddy());
         return nullptr;
+    }
+
+    QComboBox* AdapterBox()
+    {
+        for (QComboBox* box : window->findChildren<QComboBox*>())
+            if (box->accessibleName() == PlainCaption(UiText(103)))
+                return box;
+        return nullptr;
+    }
+
+    // Replies as the receive thread hands them over.
+    void FeedReply(uint8_t macLast, const char* ip, const char* name = nullptr)
+    {
+        auto record = std::make_unique<DeviceRecord>(camsim::DefaultCamera(macLast).record);
+        PutFieldText(record->szIP, ip);
+        if (name)
+            PutFieldText(record->szName, name);
+        record->bSeen = 1;
+        window->Bridge().PostSearchReply(std::move(record));
     }
 
     camsim::SimCamera Camera(size_t i) { return simulator->Cameras().Get(i); }
@@ -602,6 +629,236 @@ private slots:
         QVERIFY(!Button(116)->isEnabled());
         QVERIFY(!Button(128)->isEnabled());
         WaitForRows(2);  // discovery runs again on the new adapter
+    }
+
+    // Replies of the old network still on their way to the window when
+    // another adapter is chosen must not bring its cameras back; on an
+    // adapter that finds nothing (its address is not this computer's, so no
+    // search goes out and no refresh ever comes) none stays listed or
+    // selectable.
+    void switchingTheAdapterDropsRepliesOnTheirWay()
+    {
+        StartCameras(40);
+        OpenWindow({LoopbackAdapter(), LoopbackAdapter("192.0.2.10")});
+        WaitForRows(40);
+        ClickRow(0);
+        window->OnFind();
+        // The interface thread is busy while the search's replies come in.
+        QTest::qSleep(500);
+        QComboBox* adapters = AdapterBox();
+        QVERIFY(adapters);
+        adapters->setCurrentIndex(1);
+        emit adapters->activated(1);
+        QTest::qWait(1500);
+        QCOMPARE(window->Table().Devices().size(), size_t{0});
+        QCOMPARE(window->CameraList()->model()->rowCount(), 0);
+        QCOMPARE(CountLabel()->text(), UiText(115) + QStringLiteral("0"));
+        QTest::mouseClick(window->CameraList()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        QTest::qWait(50);
+        QCOMPARE(window->Table().Selected(), -1);
+        QVERIFY(!Button(128)->isEnabled());
+        QVERIFY(!Button(127)->isEnabled());
+    }
+
+    void manualUpgradeActsOnTheCameraOfThePress_data()
+    {
+        QTest::addColumn<QString>("duringLogin");
+        QTest::addColumn<QString>("upgraded");  // the dialog's camera, or empty: refused
+        QTest::newRow("nothing happens") << QString() << QStringLiteral("127.0.1.2");
+        QTest::newRow("another camera clicked") << QStringLiteral("click") << QStringLiteral("127.0.1.2");
+        QTest::newRow("camera moved away and aged out") << QStringLiteral("move") << QString();
+        QTest::newRow("another adapter chosen") << QStringLiteral("adapter") << QString();
+    }
+
+    // Manual Upgrade upgrades the camera selected when the button was
+    // pressed, whatever happened while the login dialog was open, and refuses
+    // when that camera has left the list.
+    void manualUpgradeActsOnTheCameraOfThePress()
+    {
+        QFETCH(QString, duringLogin);
+        QFETCH(QString, upgraded);
+        StartCameras(3);
+        OpenWindow({LoopbackAdapter(), LoopbackAdapter()});
+        WaitForRows(3);
+        ClickRow(1);
+        bool loginDone = false;
+        // The login dialog is open while the window goes on handling events.
+        auto duringTheLogin = [&] {
+            if (duringLogin == QStringLiteral("click")) {
+                QTableView* list = window->CameraList();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualRect(list->model()->index(0, 1)).center());
+                loginDone = QTest::qWaitFor([&] { return window->Table().Selected() == 0; });
+            } else if (duringLogin == QStringLiteral("move")) {
+                simulator->Cameras().Locked([](std::vector<camsim::SimCamera>& cameras) {
+                    PutFieldText(cameras[1].record.szIP, "127.0.5.5");
+                });
+                loginDone = QTest::qWaitFor(
+                    [&] {
+                        for (const DeviceRecord& device : window->Table().Devices())
+                            if (FieldText(device.szIP) == "127.0.1.2")
+                                return false;
+                        return true;
+                    },
+                    10000);
+            } else if (duringLogin == QStringLiteral("adapter")) {
+                AdapterBox()->setCurrentIndex(1);
+                emit AdapterBox()->activated(1);
+                loginDone = window->Table().Devices().empty();
+            } else {
+                loginDone = true;
+            }
+        };
+        bool dialogOpened = false;
+        QString opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<CManualUpgd*>(QApplication::activeModalWidget())) {
+                dialogOpened = true;
+                opened = QString::fromUtf8(FieldText(dialog->Device().szIP));
+                dialog->reject();
+            }
+        });
+        poll.start(20);
+        script.whileLoginOpen = duringTheLogin;
+        emit window->OthersPage()->manualUpgradeRequested();
+        poll.stop();
+        QVERIFY(loginDone);
+        QCOMPARE(script.loginsAsked, 1);
+        QCOMPARE(dialogOpened, !upgraded.isEmpty());
+        QCOMPARE(opened, upgraded);
+        if (upgraded.isEmpty()) {
+            QCOMPARE(script.prompt->shown.size(), size_t{1});
+            QCOMPARE(script.prompt->shown[0].text,
+                     std::string(text(TEXT_CAMERA_LEFT_LIST)) + " 02:56:53:00:00:02 127.0.1.2");
+            QCOMPARE(script.prompt->shown[0].icon, PromptIcon::Warning);
+        }
+    }
+
+    void conflictsAreMarkedInTheListAndOnTheGeneralPage_data()
+    {
+        // Cameras as "MAC's last byte@address"; per row the line naming the
+        // other parties, empty for a row without a mark.
+        QTest::addColumn<QStringList>("cameras");
+        QTest::addColumn<QStringList>("marks");
+        const QString sameMac = QString::fromUtf8(text(TEXT_MAC_ANSWERS_ELSEWHERE)) + " ";
+        const QString usedByCamera = QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_CAMERA)) + " ";
+        const QString usedByComputer = QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_COMPUTER)) + " ";
+        QTest::newRow("no conflict") << QStringList{"1@127.0.1.1", "2@127.0.1.2"} << QStringList{"", ""};
+        QTest::newRow("one MAC at two addresses")
+            << QStringList{"1@127.0.1.1", "1@127.0.1.2", "3@127.0.1.3"}
+            << QStringList{sameMac + "127.0.1.2", sameMac + "127.0.1.1", ""};
+        QTest::newRow("one MAC at three addresses")
+            << QStringList{"1@127.0.1.1", "1@127.0.1.2", "1@127.0.1.3"}
+            << QStringList{sameMac + "127.0.1.2, 127.0.1.3", sameMac + "127.0.1.1, 127.0.1.3",
+                           sameMac + "127.0.1.1, 127.0.1.2"};
+        QTest::newRow("two MACs at one address")
+            << QStringList{"1@127.0.1.1", "2@127.0.1.1", "3@127.0.1.3"}
+            << QStringList{usedByCamera + "02:56:53:00:00:02", usedByCamera + "02:56:53:00:00:01", ""};
+        QTest::newRow("a camera at this computer's address")
+            << QStringList{"1@192.0.2.10", "2@127.0.1.2"} << QStringList{usedByComputer + "192.0.2.10", ""};
+        QTest::newRow("shared MAC and this computer's address")
+            << QStringList{"1@192.0.2.10", "1@127.0.1.2"}
+            << QStringList{sameMac + "127.0.1.2\n" + usedByComputer + "192.0.2.10", sameMac + "192.0.2.10"};
+    }
+
+    // Every row that takes part in a conflict carries a warning icon in its
+    // Mode cell and a tooltip naming the other party; the General page says
+    // it above its fields for such a camera only; the marks go when a party
+    // leaves the list.
+    void conflictsAreMarkedInTheListAndOnTheGeneralPage()
+    {
+        QFETCH(QStringList, cameras);
+        QFETCH(QStringList, marks);
+        // The adapter's address is not this computer's: no search goes out,
+        // the window sees only the replies fed to it.
+        OpenWindow({LoopbackAdapter("192.0.2.10")});
+        auto feedAll = [&](int count, const char* name = nullptr) {
+            for (int i = 0; i < count; ++i) {
+                const QStringList parts = cameras[i].split(QLatin1Char('@'));
+                FeedReply(uint8_t(parts[0].toInt()), parts[1].toUtf8().constData(), name);
+            }
+        };
+        feedAll(int(cameras.size()));
+        WaitForRows(size_t(cameras.size()));
+        QAbstractItemModel* model = window->CameraList()->model();
+        auto mark = [&](int row) { return model->index(row, 0).data(Qt::AccessibleDescriptionRole).toString(); };
+        for (int row = 0; row < cameras.size(); ++row) {
+            QTRY_COMPARE(mark(row), marks[row]);
+            QCOMPARE(!model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull(), !marks[row].isEmpty());
+            QCOMPARE(model->index(row, 0).data(Qt::ToolTipRole).isValid(), !marks[row].isEmpty());
+            QVERIFY(model->index(row, 1).data(Qt::DecorationRole).isNull());
+        }
+        auto* conflictLine = window->GeneralPage()->findChild<QLabel*>(QStringLiteral("conflictLabel"));
+        auto* nameEdit = window->GeneralPage()->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+        QVERIFY(conflictLine && nameEdit);
+        QVERIFY(!conflictLine->accessibleName().isEmpty());
+        const int nameTop = nameEdit->y();
+        for (int row = 0; row < cameras.size(); ++row) {
+            ClickRow(row);
+            QCOMPARE(conflictLine->isVisibleTo(window->GeneralPage()), !marks[row].isEmpty());
+            if (marks[row].isEmpty()) {
+                QCOMPARE(nameEdit->y(), nameTop);
+                continue;
+            }
+            QCOMPARE(conflictLine->toolTip(),
+                     Qt::convertFromPlainText(QString::fromUtf8(text(TEXT_CONFLICT)) + "\n" + marks[row],
+                                              Qt::WhiteSpaceNormal));
+            QVERIFY(nameEdit->y() >= conflictLine->geometry().bottom());
+        }
+
+        // Every camera renamed: the refresh rewrites every row, the marks stay.
+        feedAll(int(cameras.size()), "Renamed");
+        window->Bridge().PostOwnerMessage(WM_REFRESH_LIST, 0);
+        QTRY_COMPARE(model->index(0, 1).data().toString(), QStringLiteral("Renamed"));
+        // A rewritten last row reaches the view a moment later.
+        QTRY_COMPARE(model->rowCount(), int(cameras.size()));
+        for (int row = 0; row < cameras.size(); ++row) {
+            QCOMPARE(model->index(row, 1).data().toString(), QStringLiteral("Renamed"));
+            QCOMPARE(mark(row), marks[row]);
+            QCOMPARE(!model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull(), !marks[row].isEmpty());
+        }
+
+        // Only the first camera answers through two refreshes: the others
+        // leave, and with them every conflict but one with this computer.
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            feedAll(1);
+            window->Bridge().PostOwnerMessage(WM_REFRESH_LIST, 0);
+        }
+        QTRY_COMPARE(model->rowCount(), 1);
+        const bool atComputer = cameras[0].endsWith(QStringLiteral("192.0.2.10"));
+        QCOMPARE(mark(0), atComputer ? QString::fromUtf8(text(TEXT_ADDRESS_USED_BY_COMPUTER)) + " 192.0.2.10"
+                                     : QString());
+        QCOMPARE(conflictLine->isVisibleTo(window->GeneralPage()), false);
+    }
+
+    void upgradeWindowsFollowAMacOnlyOneDeviceAnswersWith_data()
+    {
+        QTest::addColumn<QStringList>("cameras");  // "MAC's last byte@address", as fed
+        QTest::addColumn<QString>("followed");     // where MAC ...:01 is looked up, empty: nowhere
+        QTest::newRow("one address") << QStringList{"2@127.0.1.2", "1@127.0.1.7"} << QStringLiteral("127.0.1.7");
+        QTest::newRow("not listed") << QStringList{"2@127.0.1.2"} << QString();
+        QTest::newRow("two devices share it")
+            << QStringList{"1@127.0.1.1", "2@127.0.1.2", "1@127.0.1.7"} << QString();
+    }
+
+    // The upgrade windows follow a camera by its MAC; while two devices
+    // answer with it, neither is the camera to follow.
+    void upgradeWindowsFollowAMacOnlyOneDeviceAnswersWith()
+    {
+        QFETCH(QStringList, cameras);
+        QFETCH(QString, followed);
+        OpenWindow({LoopbackAdapter("192.0.2.10")});
+        for (const QString& camera : cameras) {
+            const QStringList parts = camera.split(QLatin1Char('@'));
+            FeedReply(uint8_t(parts[0].toInt()), parts[1].toUtf8().constData());
+        }
+        WaitForRows(size_t(cameras.size()));
+        const uint8_t mac[6] = {0x02, 0x56, 0x53, 0x00, 0x00, 0x01};
+        const std::optional<DeviceRecord> found = window->FindDeviceByMac(mac);
+        QCOMPARE(found.has_value(), !followed.isEmpty());
+        if (found)
+            QCOMPARE(QString::fromUtf8(FieldText(found->szIP)), followed);
     }
 
     void withoutAdapterTheWindowSaysSoAndStaysUsable()

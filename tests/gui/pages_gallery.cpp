@@ -2,9 +2,9 @@
 // Renders the camera pages and the login dialog in each interface language to
 // PNG files for a look by eye:
 //   QT_QPA_PLATFORM=offscreen pages_gallery OUTPUT_DIR [ZOOM]
-// writes general-<lang>.png, general-dhcp-<lang>.png, others-<lang>.png and
-// login-<lang>.png with <lang> en, zh and ja; the pages show a camera with a
-// long name.
+// writes general-<lang>.png, general-dhcp-<lang>.png,
+// general-conflict-<lang>.png, others-<lang>.png and login-<lang>.png with
+// <lang> en, zh and ja; the pages show a camera with a long name.
 #include <QApplication>
 #include <QDir>
 #include <QComboBox>
@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/language.h"
 #include "gui/pages/general_page.h"
@@ -116,6 +118,17 @@ int main(int argc, char** argv)
         CDlgBasicInfo dhcp([](const QUrl&) { return true; });
         dhcp.SetCurrentDevice(&dhcpCamera);
         ok = Save(dhcp, out.filePath(QStringLiteral("general-dhcp") + suffix), zoom) && ok;
+
+        // Every kind of conflict, with more parties than the line names.
+        CDlgBasicInfo conflicting([](const QUrl&) { return true; });
+        conflicting.SetCurrentDevice(&camera);
+        std::vector<CameraConflict> conflicts;
+        for (int k = 1; k <= 6; ++k)
+            conflicts.push_back({ConflictKind::Mac, "00:1A:2B:3C:4D:5E", "192.168.100." + std::to_string(200 + k)});
+        conflicts.push_back({ConflictKind::Ip, "00:1A:2B:3C:4D:99", "192.168.100.200"});
+        conflicts.push_back({ConflictKind::Computer, "", "192.168.100.200"});
+        conflicting.ShowConflicts(conflicts);
+        ok = Save(conflicting, out.filePath(QStringLiteral("general-conflict") + suffix), zoom) && ok;
 
         CDlgOtherInfo others;
         others.SetCurrentDevice(&camera);

@@ -4,9 +4,11 @@
 // for a look by eye. It drives simulated cameras, so it runs only inside the
 // private network:
 //   scripts/netns-run env QT_QPA_PLATFORM=offscreen upgrade_gallery OUTPUT_DIR [ZOOM]
-// writes smart-upgrade-<lang>.png, manual-upgrade-<lang>.png and the final
-// boxes manual-ending-*-<lang>.png with <lang> en, zh and ja, and prints every
-// text wider than its control.
+// writes smart-upgrade-<lang>.png, manual-upgrade-<lang>.png,
+// smart-upgrade-unchanged-<lang>.png, the two windows' message boxes,
+// upgrade-question-<lang>.png and upgrade-prompt-<lang>.png, and the final
+// boxes manual-ending-*-<lang>.png, with <lang> en, zh and ja, and prints
+// every text wider than its control.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -22,11 +24,13 @@
 #include <fstream>
 
 #include "app/language.h"
+#include "app/text_catalogue.h"
 #include "camera_simulator.h"
 #include "gui/upgrade/manual_upgrade_dialog.h"
 #include "gui/upgrade/smart_upgrade_page.h"
 #include "gui/upgrade/upgrade_status_text.h"
-#include "gui/app/window_services.h"
+#include "gui/pages/prompt_box.h"
+#include "gui/upgrade/upgrade_prompt.h"
 #include "support/private_network.h"
 #include "support/scaled_clock.h"
 
@@ -207,6 +211,26 @@ int main(int argc, char** argv)
             ok = QTest::qWaitForWindowExposed(box.get()) && ok;
             ok = Save(*box, out.filePath(QStringLiteral("manual-ending-%1").arg(QLatin1String(name)) + suffix), zoom) &&
                  ok;
+        }
+        {
+            // The desktop's boxes of both windows: the question before an
+            // upgrade to the same version, and a refusal.
+            UpgradeMessageBox boxes;
+            auto saveBox = [&](const QString& name) {
+                QTimer::singleShot(100, [&, name] {
+                    QWidget* box = QApplication::activeModalWidget();
+                    if (!box) {
+                        ok = false;
+                        return;
+                    }
+                    ok = Save(*box, out.filePath(name + suffix), zoom) && ok;
+                    box->close();
+                });
+            };
+            saveBox(QStringLiteral("upgrade-question"));
+            boxes.AskConfirm(text(89));
+            saveBox(QStringLiteral("upgrade-prompt"));
+            boxes.ShowPrompt(text(67));
         }
         sim.Stop();
     }

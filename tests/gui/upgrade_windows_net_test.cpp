@@ -4,7 +4,10 @@
 // real time: the logs and status lines of whole runs, the endings, a DHCP
 // camera followed to its new address, and every way of leaving while a job,
 // a question or a final box is open.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/language.h"
 #include "app/text_catalogue.h"
@@ -200,6 +204,8 @@ private slots:
     void manualEnterAndEscDoNothing();
     void manualEndings_data();
     void manualEndings();
+    void boxesSpeakTheInterfaceLanguage_data();
+    void boxesSpeakTheInterfaceLanguage();
 
 private:
     UpgradeEnvironment Environment(const Simulator& sim)
@@ -674,6 +680,66 @@ void UpgradeWindowsTest::manualEndings()
     QTimer::singleShot(0, dialog.findChild<QPushButton*>("upgradeButton"), &QPushButton::click);
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(m_prompt->shown, QStringList{text});
+}
+
+void UpgradeWindowsTest::boxesSpeakTheInterfaceLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("smart");  // the Smart Upgrade page's question, else the manual dialog's refusal
+    for (const auto& [language, name] : {std::pair{LANGUAGE_ENGLISH, "English"}, std::pair{LANGUAGE_CHINESE, "Chinese"},
+                                         std::pair{LANGUAGE_JAPANESE, "Japanese"}}) {
+        QTest::addRow("manual dialog, %s", name) << int(language) << false;
+        QTest::addRow("smart page, %s", name) << int(language) << true;
+    }
+}
+
+// The desktop's message boxes of both upgrade windows name their buttons in
+// the interface language, with the catalogue's texts, as the main window's do.
+void UpgradeWindowsTest::boxesSpeakTheInterfaceLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(bool, smart);
+    SetLanguage(language);
+    camsim::FirmwareServerOptions firmware;
+    firmware.latest = kVersion;  // equal versions: the page asks
+    Simulator sim(*m_clock, firmware, [](camsim::SimCamera& camera) { camera.newVersion = kVersion; });
+    QVERIFY(sim.Started());
+    UpgradeEnvironment env = Environment(sim);
+    env.prompt = nullptr;
+    QString caption;
+    QStringList buttons;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        buttons.sort();
+        box->button(box->button(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    QStringList expected{Catalogue(55)};
+    if (smart) {
+        CDlgSmartUpgd page(nullptr, nullptr, env);
+        const DeviceRecord camera = CameraRecord("127.0.1.1");
+        page.SetCurrentDevice(&camera);
+        page.findChild<QLineEdit*>("passwordEdit")->setText(QString());
+        QSignalSpy ended(&page, &CDlgSmartUpgd::upgradeEnded);
+        page.StartUpgrade();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(UPGD_ST_CANCELLED));
+        expected << Catalogue(56);
+    } else {
+        CManualUpgd dialog(CameraRecord("127.0.1.1"), QStringLiteral("admin"), QString(), nullptr, nullptr, env,
+                           [](QWidget*) { return QString(); });
+        dialog.findChild<QPushButton*>("upgradeButton")->click();
+    }
+    answer.stop();
+    expected.sort();
+    QCOMPARE(caption, Catalogue(16));
+    QCOMPARE(buttons, expected);
 }
 
 VISTREL_QTEST_PRIVATE_NETWORK_MAIN(UpgradeWindowsTest)

@@ -60,7 +60,7 @@ expect_typed()
 account="--user --password-stdin --password"
 
 # Commands, and each command's options as the command line takes them.
-expect "" "discover adapters status set one-key-set assign upgrade help --help -h"
+expect "" "discover adapters status set one-key-set assign upgrade help --help -h --version"
 expect "discover" "--bind --seconds --json --export --watch"
 expect "adapters" "--json"
 expect "status" "--ip --port $account"

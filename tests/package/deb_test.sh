@@ -5,11 +5,12 @@
 # fuzzing), the version is the project's, the manual pages are compressed and
 # the dependencies come from the libraries the programs link.
 #
-#   deb_test.sh CPACK BUILD_DIR VERSION
+#   deb_test.sh CPACK BUILD_DIR VERSION SOURCE_DIR
 set -u
 cpack=$1
 build=$2
 version=$3
+source=$4
 failures=0
 
 fail()
@@ -57,6 +58,12 @@ expect_files()
     fi
 }
 
+# The lintian overrides file of package $1, when the source tree has one.
+overrides()
+{
+    [[ ! -f $source/dist/lintian/$1 ]] || echo "/usr/share/lintian/overrides/$1"
+}
+
 main=$(package_file vistrel) || exit 1
 tools=$(package_file vistrel-tools) || exit 1
 
@@ -68,10 +75,18 @@ expect_files "$main" \
     /usr/share/icons/hicolor/scalable/apps/vistrel.svg \
     /usr/share/man/man1/vistrel.1.gz \
     /usr/share/man/man1/vistrel-cli.1.gz \
-    /usr/share/bash-completion/completions/vistrel-cli
+    /usr/share/bash-completion/completions/vistrel-cli \
+    /usr/share/doc/vistrel/copyright \
+    /usr/share/doc/vistrel/changelog.gz \
+    $(overrides vistrel)
 expect_files "$tools" \
     /usr/bin/vistrel-camsim \
-    /usr/bin/vistrel-netns-run
+    /usr/bin/vistrel-netns-run \
+    /usr/share/man/man1/vistrel-camsim.1.gz \
+    /usr/share/man/man1/vistrel-netns-run.1.gz \
+    /usr/share/doc/vistrel-tools/copyright \
+    /usr/share/doc/vistrel-tools/changelog.gz \
+    $(overrides vistrel-tools)
 
 for deb in "$main" "$tools"; do
     name=$(basename "$deb")
@@ -99,9 +114,22 @@ done
 [[ $(dpkg-deb -f "$tools" Depends) != *libqt6* ]] || fail "vistrel-tools depends on Qt: $(dpkg-deb -f "$tools" Depends)"
 
 # Manual pages compressed as Debian ships them, and still readable.
-for page in vistrel vistrel-cli; do
-    dpkg-deb --fsys-tarfile "$main" | tar -xOf - "./usr/share/man/man1/$page.1.gz" | gzip -dc | grep -q '^\.TH' ||
+for page in vistrel:vistrel vistrel:vistrel-cli vistrel-tools:vistrel-camsim vistrel-tools:vistrel-netns-run; do
+    deb=$main
+    [[ ${page%%:*} == vistrel ]] || deb=$tools
+    page=${page#*:}
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/man/man1/$page.1.gz" | gzip -dc | grep -q '^\.TH' ||
         fail "$page.1.gz is not a compressed manual page"
+done
+
+# Each package names its licence in the machine-readable form and carries the
+# changelog of the version it is.
+for deb in "$main" "$tools"; do
+    package=$(dpkg-deb -f "$deb" Package)
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/copyright" |
+        grep -q '^License: GPL-3+$' || fail "$package: its copyright file does not name GPL-3+"
+    [[ $(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/changelog.gz" | gzip -dc |
+        head -1) == "vistrel ($version) "* ]] || fail "$package: its changelog does not start with version $version"
 done
 
 ((failures == 0)) || exit 1

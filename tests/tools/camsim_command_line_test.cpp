@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(m.wrongMagic && m.shortReply && m.oversize && m.randomBytes && m.empty);
                  }},
         GoodCase{"HelpStopsReading", {"--count", "2", "--help", "--count", "nonsense"},
-                 [](const ProgramOptions& o) { EXPECT_TRUE(o.help); }}),
+                 [](const ProgramOptions& o) { EXPECT_TRUE(o.help); }},
+        GoodCase{"VersionStopsReading", {"--count", "2", "--version", "--count", "nonsense"},
+                 [](const ProgramOptions& o) { EXPECT_TRUE(o.version); }}),
     [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -133,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"ZeroSeconds", {"--seconds", "0"}, "--seconds"},
                     BadCase{"PortTooHigh", {"--port", "70000"}, "--port"},
                     BadCase{"SwitchWithValue", {"--burst=yes"}, "--burst"},
+                    BadCase{"VersionWithValue", {"--version=2"}, "--version"},
                     BadCase{"MissingConfig", {"--config", "/nonexistent/camsim.conf"}, "cannot open"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

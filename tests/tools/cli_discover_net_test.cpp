@@ -227,7 +227,7 @@ TEST(CliAdapters, ListsAdaptersAsThePanelShowsThemOrAsJson)
     EXPECT_EQ(list[0]["gateway"].asString(), "198.51.100.1");
     for (const char* key : {"description", "mask", "dns1", "dns2"})
         EXPECT_TRUE(list[0][key].isString()) << key;
-    std::system("ip link del vst-e");
+    EXPECT_EQ(std::system("ip link del vst-e"), 0);
 }
 
 // Any host on the LAN can send a set reply with the right magic and any result

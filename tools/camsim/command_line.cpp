@@ -86,7 +86,7 @@ private:
 
 bool IsSwitch(const std::string& name)
 {
-    return name == "--help" || name == "-h" || name == "--burst" || name == "--verbose" || name == "-v" ||
+    return name == "--help" || name == "-h" || name == "--version" || name == "--burst" || name == "--verbose" || name == "-v" ||
            name == "--no-http" || name == "--bare-keys";
 }
 
@@ -133,6 +133,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
         if (name == "--help" || name == "-h") {
             // The rest of the line does not matter once help is asked for.
             out->help = true;
+            return true;
+        }
+        if (name == "--version") {
+            out->version = true;
             return true;
         }
         if (name == "--count") {
@@ -296,6 +300,7 @@ answers.
   --bare-keys         its documents write their keys without quotes
   --verbose, -v       one line per request on stderr
   --help, -h          this text
+  --version           the program's version
 
 Keys: )" + std::string(CameraSettingKeys()) +
            R"(.

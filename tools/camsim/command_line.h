@@ -16,6 +16,7 @@ struct ProgramOptions {
     SimulatorOptions simulator;
     unsigned seconds = 0;  // 0: until SIGINT or SIGTERM
     bool help = false;
+    bool version = false;
 };
 
 // args excludes the program name. False with a message for anything wrong,

@@ -13,6 +13,7 @@
 #include "camera_simulator.h"
 #include "command_line.h"
 #include "support/private_network.h"
+#include "vistrel_version.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(camsim::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("vistrel-camsim " VISTREL_VERSION);
         return 0;
     }
     if (!vistrel::InPrivateNetwork(&why)) {

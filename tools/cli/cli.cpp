@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "assign_command.h"
+#include "vistrel_version.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ const char* const kPasswordNote =
 
 void PrintUsage(std::ostream& os)
 {
-    os << "usage: vistrel-cli COMMAND [OPTIONS]\ncommands:\n";
+    os << "usage: vistrel-cli COMMAND [OPTIONS]\n       vistrel-cli --version\ncommands:\n";
     for (const Command& command : kCommands)
         os << command.usage;
     os << kPasswordNote;
@@ -133,6 +134,10 @@ int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ost
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(out);
+        return CLI_OK;
+    }
+    if (args[0] == "--version") {
+        out << "vistrel-cli " VISTREL_VERSION "\n";
         return CLI_OK;
     }
     err << "vistrel-cli: unknown command '" << args[0] << "'\n";

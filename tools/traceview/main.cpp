@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-traceview: shows the program's trace lines as they come.
 //
-//   vistrel-traceview [--fallback]
+//   vistrel-traceview [--fallback | --version]
 //
 // Listens under the primary viewer name (or the fallback name) and prints each
 // line on standard output until interrupted.
@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "support/trace.h"
+#include "vistrel_version.h"
 
 int main(int argc, char** argv)
 {
@@ -21,8 +22,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fallback") == 0) {
             name = TRACE_VIEWER_FALLBACK;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("vistrel-traceview " VISTREL_VERSION);
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: vistrel-traceview [--fallback]\n");
+            std::fprintf(stderr, "usage: vistrel-traceview [--fallback | --version]\n");
             return 2;
         }
     }

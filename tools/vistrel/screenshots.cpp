@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-screenshots DIR: inside a private network with 25 simulated
-// cameras, renders the main window (cameras listed, one selected) and the
-// login dialog, the About box and the settings warning in each interface language to PNG files,
-// for looking at.
+// cameras, renders the main window (cameras listed, one selected; then with
+// conflicts marked and a conflicting camera selected) and the login dialog,
+// the About box and the settings warning in each interface language to PNG
+// files, for looking at.
 #include <QApplication>
 #include <QDir>
 #include <QTableView>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/language.h"
 #include "app/setting_checks.h"
 #include "camera_simulator.h"
+#include "discovery/discovery_codec.h"
 #include "gui/app/about_dlg.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/app/window_services.h"
@@ -25,6 +28,9 @@ namespace {
 
 constexpr size_t kCameras = 25;
 constexpr int kSelectedRow = 2;
+// With the conflicts: camera 2 (row 1) also answers at another address, and
+// another MAC answers at camera 5's address (row 4, the longest Mode text).
+constexpr int kConflictRow = 1;
 
 bool Save(QWidget& widget, const QDir& dir, const QString& name)
 {
@@ -32,6 +38,28 @@ bool Save(QWidget& widget, const QDir& dir, const QString& name)
     const bool saved = widget.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
+}
+
+void SelectRow(CVistrelDlg& window, int row)
+{
+    QTableView* list = window.CameraList();
+    list->selectRow(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
+    QTest::qWait(100);
+}
+
+// Replies as if two more devices answered: one with camera 2's MAC, one at
+// camera 5's address.
+void FeedConflictingReplies(CVistrelDlg& window)
+{
+    auto sameMac = std::make_unique<DeviceRecord>(camsim::DefaultCamera(2).record);
+    PutFieldText(sameMac->szIP, "127.0.1.200");
+    auto sameAddress = std::make_unique<DeviceRecord>(camsim::DefaultCamera(kCameras + 1).record);
+    PutFieldText(sameAddress->szIP, "127.0.1.5");
+    for (auto* record : {sameMac.get(), sameAddress.get()})
+        record->bSeen = 1;
+    window.Bridge().PostSearchReply(std::move(sameMac));
+    window.Bridge().PostSearchReply(std::move(sameAddress));
 }
 
 }  // namespace
@@ -69,11 +97,17 @@ int main(int argc, char** argv)
                          kCameras);
             ok = false;
         }
-        QTableView* list = window.CameraList();
-        list->selectRow(kSelectedRow);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(kSelectedRow, 1)).center());
-        QTest::qWait(100);
+        SelectRow(window, kSelectedRow);
         ok = Save(window, dir, QStringLiteral("main-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
+        FeedConflictingReplies(window);
+        if (!QTest::qWaitFor([&] {
+                return !window.CameraList()->model()->index(kConflictRow, 0).data(Qt::DecorationRole).isNull();
+            })) {
+            std::fprintf(stderr, "vistrel-screenshots: no conflict marked\n");
+            ok = false;
+        }
+        SelectRow(window, kConflictRow);
+        ok = Save(window, dir, QStringLiteral("main-conflict-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
         CDlgLogin login(&window);
         login.show();
         QTest::qWait(50);

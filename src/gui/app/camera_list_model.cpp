@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/camera_list_model.h"
 
+#include <QApplication>
+#include <QStyle>
+#include <QTextDocument>
+
 #include <algorithm>
+
+#include "gui/pages/conflict_text.h"
 
 namespace {
 constexpr int kColumns = 4;
@@ -45,6 +51,19 @@ QVariant CameraListModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(m_rows[static_cast<size_t>(index.row())].cells[index.column()]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    const std::vector<CameraConflict>& conflicts = m_rows[static_cast<size_t>(index.row())].conflicts;
+    if (conflicts.empty())
+        return {};
+    // The other parties' texts come from the network: never read as markup.
+    if (role == Qt::ToolTipRole)
+        return Qt::convertFromPlainText(vistrel::ConflictLines(conflicts), Qt::WhiteSpaceNormal);
+    if (role == Qt::AccessibleDescriptionRole)
+        return vistrel::ConflictLines(conflicts);
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        if (m_warningIcon.isNull())
+            m_warningIcon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return m_warningIcon;
+    }
     return {};
 }
 
@@ -138,4 +157,30 @@ void CameraListModel::AnnounceAppendedRows()
     beginInsertRows(QModelIndex(), first, first + m_nUnannounced - 1);
     m_nUnannounced = 0;
     endInsertRows();
+}
+
+void CameraListModel::SetConflicts(const std::vector<std::vector<CameraConflict>>& conflicts)
+{
+    const int announced = AnnouncedRows();
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        std::vector<CameraConflict>& shown = m_rows[row].conflicts;
+        if (row < conflicts.size()) {
+            if (shown == conflicts[row])
+                continue;
+            shown = conflicts[row];
+        } else {
+            if (shown.empty())
+                continue;
+            shown.clear();
+        }
+        if (static_cast<int>(row) < announced)
+            emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), kColumns - 1),
+                             {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+}
+
+const std::vector<CameraConflict>& CameraListModel::Conflicts(int row) const
+{
+    static const std::vector<CameraConflict> kNone;
+    return row >= 0 && static_cast<size_t>(row) < m_rows.size() ? m_rows[static_cast<size_t>(row)].conflicts : kNone;
 }

@@ -2,10 +2,13 @@
 // The camera list's rows as a Qt table model: the camera table performs its
 // row operations on it, and the list view shows it. Only rows that change are
 // announced, so a reply costs the view nothing unless it adds a camera; rows
-// appended in a burst are announced together.
+// appended in a burst are announced together. A row that takes part in a
+// conflict on the network carries a warning icon in its Mode cell and a
+// tooltip naming the other parties.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QStringList>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/camera_conflicts.h"
 #include "app/camera_list.h"
 
 class CameraListModel final : public QAbstractTableModel, public ICameraList {
@@ -45,12 +49,20 @@ public:
     // new cameras costs the view one update instead of one per camera.
     void AnnounceAppendedRows();
 
+    // Row i's conflicts are conflicts[i] (none for rows beyond it); only rows
+    // whose conflicts changed are announced. A row inserted later starts
+    // without any.
+    void SetConflicts(const std::vector<std::vector<CameraConflict>>& conflicts);
+    // Empty for a row without conflicts or outside the list.
+    const std::vector<CameraConflict>& Conflicts(int row) const;
+
 private:
     int AnnouncedRows() const { return static_cast<int>(m_rows.size()) - m_nUnannounced; }
 
     struct Row {
         std::array<std::string, 4> cells;
         intptr_t itemData = 0;
+        std::vector<CameraConflict> conflicts;
     };
 
     std::vector<Row> m_rows;
@@ -59,4 +71,5 @@ private:
     QTimer m_announce;
     QStringList m_titles;
     QPointer<QItemSelectionModel> m_selection;
+    mutable QIcon m_warningIcon;  // taken from the style when first shown
 };

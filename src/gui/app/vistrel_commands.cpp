@@ -173,11 +173,30 @@ void CVistrelDlg::OnAbout()
 
 void CVistrelDlg::OnManualUpgrade()
 {
+    if (m_table.Selected() < 0)
+        return;
+    // The camera selected when the button was pressed: a click or a refresh
+    // while the login dialog is open must not change the camera upgraded.
+    const DeviceRecord pressed = m_pageOthers->device();
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;
-    // The page's own copy: the camera selected when the button was pressed.
-    const DeviceRecord device = m_pageOthers->device();
+    // Its latest reply; none when it left the list meanwhile.
+    const DeviceRecord* camera = nullptr;
+    for (const DeviceRecord& device : m_table.Devices()) {
+        if (CameraKey(device) == CameraKey(pressed)) {
+            camera = &device;
+            break;
+        }
+    }
+    if (camera == nullptr) {
+        if (m_services.prompt)
+            m_services.prompt->ShowPrompt(std::string(text(TEXT_CAMERA_LEFT_LIST)) + " " + MacText(pressed) + " " +
+                                              std::string(FieldText(pressed.szIP)),
+                                          PromptIcon::Warning);
+        return;
+    }
+    const DeviceRecord device = *camera;
     RunManualUpgrade(this, device, login.account, login.password,
                      [this](const uint8_t mac[6]) { return FindDeviceByMac(mac); }, m_services.upgrade);
 }

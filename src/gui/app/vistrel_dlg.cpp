@@ -23,6 +23,7 @@
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
 #include "gui/app/about_dlg.h"
+#include "gui/app/listed_conflicts.h"
 #include "gui/app/ui_text.h"
 #include "gui/pages/general_page.h"
 #include "gui/pages/other_page.h"
@@ -33,6 +34,10 @@ namespace {
 
 constexpr int kDialogFontPoints = 9;
 const char* const kVersionSuffix = " V1.0.0.8";
+// New cameras get their conflict marks this long after their first reply at
+// the latest; a list filling with thousands is checked a few times, not once
+// per reply.
+constexpr int kConflictCheckDelayMs = 250;
 
 // Template rectangles, in dialog units.
 const QRect kGroupComputer(2, 3, 187, 109);
@@ -90,6 +95,9 @@ CVistrelDlg::CVistrelDlg(WindowServices services, QWidget* parent)
     setFixedSize(m_units.ToPixels(kTemplateSize));
     CreateControls();
     qApp->installEventFilter(this);
+    m_conflictCheck.setSingleShot(true);
+    m_conflictCheck.setInterval(kConflictCheckDelayMs);
+    connect(&m_conflictCheck, &QTimer::timeout, this, &CVistrelDlg::UpdateConflicts);
 
     FillAdapters();
     m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_ENGLISH)), LANGUAGE_ENGLISH);
@@ -97,7 +105,10 @@ CVistrelDlg::CVistrelDlg(WindowServices services, QWidget* parent)
     m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_JAPANESE)), LANGUAGE_JAPANESE);
     m_comboLanguage->setCurrentIndex(g_nLanguage);
     const int w = (m_listCamera->width() - 6) / 4;
-    const int widths[4] = {w - 30, w + 20, w + 30, w - 20};
+    // The Mode column also holds the conflict mark; the Name column, whose
+    // texts are cut anyway when long, gives it the room.
+    const int mark = m_listCamera->iconSize().width() + 4;
+    const int widths[4] = {w - 30 + mark, w + 20 - mark, w + 30, w - 20};
     for (int column = 0; column < 4; ++column)
         m_listCamera->setColumnWidth(column, widths[column]);
     m_listCamera->setFocus();
@@ -168,6 +179,10 @@ void CVistrelDlg::CreateControls()
     m_listCamera->verticalHeader()->hide();
     m_listCamera->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listCamera->verticalHeader()->setDefaultSectionSize(m_listCamera->fontMetrics().height() + 4);
+    // The conflict mark beside the Mode letter: small enough to leave room
+    // for the longest Mode text.
+    const int markSize = m_listCamera->fontMetrics().ascent();
+    m_listCamera->setIconSize(QSize(markSize, markSize));
     m_listCamera->horizontalHeader()->setSectionsMovable(true);
     m_listCamera->horizontalHeader()->setHighlightSections(false);
     m_listCamera->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -207,8 +222,12 @@ void CVistrelDlg::FillAdapters()
 {
     m_vecAdapter = m_services.readAdapters ? m_services.readAdapters() : std::vector<AdapterInfo>();
     m_comboAdapter->clear();
-    for (size_t i = 0; i < m_vecAdapter.size(); ++i)
+    m_computerAddresses.clear();
+    for (size_t i = 0; i < m_vecAdapter.size(); ++i) {
         m_comboAdapter->addItem(QString::fromStdString(m_vecAdapter[i].strDesc), static_cast<int>(i));
+        if (!m_vecAdapter[i].strIP.empty())
+            m_computerAddresses.push_back(m_vecAdapter[i].strIP);
+    }
     if (!m_vecAdapter.empty()) {
         FillAdapterPanel(0);
         m_comboAdapter->setCurrentIndex(0);
@@ -274,17 +293,33 @@ void CVistrelDlg::ShowDevice(const DeviceRecord* record)
     m_pageGeneral->SetCurrentDevice(record);
     m_pageOthers->SetCurrentDevice(record);
     m_pageSmart->SetCurrentDevice(record);
+    if (record != nullptr)
+        m_pageGeneral->ShowConflicts(m_model.Conflicts(m_table.Selected()));
     m_btnOneKeySet->setEnabled(record != nullptr);
     m_btnApply->setEnabled(record != nullptr);
 }
 
+void CVistrelDlg::UpdateConflicts()
+{
+    m_conflictCheck.stop();
+    m_conflicts = FindListedConflicts(m_table.Devices(), m_computerAddresses);
+    m_bConflictsStale = false;
+    m_model.SetConflicts(m_conflicts);
+    if (m_table.Selected() >= 0)
+        m_pageGeneral->ShowConflicts(m_model.Conflicts(m_table.Selected()));
+}
+
 std::optional<DeviceRecord> CVistrelDlg::FindDeviceByMac(const uint8_t mac[6]) const
 {
+    std::optional<DeviceRecord> found;
     for (const DeviceRecord& device : m_table.Devices()) {
-        if (std::memcmp(device.byMac, mac, sizeof device.byMac) == 0)
-            return device;
+        if (std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = device;
     }
-    return std::nullopt;
+    return found;
 }
 
 void CVistrelDlg::UpdateCountLabel(int count)
@@ -295,12 +330,25 @@ void CVistrelDlg::UpdateCountLabel(int count)
 
 void CVistrelDlg::OnSearchReply(const DeviceRecord& record)
 {
+    const size_t listed = m_table.Devices().size();
     m_table.AddOrUpdateDevice(record);
+    if (m_table.Devices().size() != listed) {
+        m_bConflictsStale = true;
+        if (!m_conflictCheck.isActive())
+            m_conflictCheck.start();
+    }
 }
 
 void CVistrelDlg::OnRefreshList()
 {
+    const size_t listed = m_table.Devices().size();
     m_table.RefreshTable();
+    if (m_table.Devices().size() != listed)
+        m_bConflictsStale = true;
+    if (m_bConflictsStale)
+        UpdateConflicts();
+    else
+        m_model.SetConflicts(m_conflicts);
 }
 
 void CVistrelDlg::OnWorkerFailure(int code)
@@ -337,7 +385,12 @@ void CVistrelDlg::OnAdapterChanged(int position)
         return;
     FillAdapterPanel(index);
     StopDiscovery();
+    // Replies of the old network may still be on their way to this thread.
+    m_bridge.DropEarlierReports();
     m_table.ResetTable();
+    m_conflictCheck.stop();
+    m_conflicts.clear();
+    m_bConflictsStale = false;
     StartDiscovery(m_vecAdapter[static_cast<size_t>(index)].strIP);
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "app/camera_conflicts.h"
 #include "app/camera_table.h"
 #include "discovery/find_h264_cam.h"
 #include "discovery/update_thread.h"
@@ -59,6 +62,13 @@ public:
     QTabWidget* Tabs() const { return m_tab; }
     CDlgOtherInfo* OthersPage() const { return m_pageOthers; }
     CDlgSmartUpgd* SmartUpgradePage() const { return m_pageSmart; }
+    // Where discovery's threads report; tests and the screenshots feed replies here.
+    DiscoveryBridge& Bridge() { return m_bridge; }
+
+    // The listed camera with that MAC address, which the upgrade windows
+    // follow to its new address. None while two devices answer with that MAC:
+    // a job must not move to the other one.
+    std::optional<DeviceRecord> FindDeviceByMac(const uint8_t mac[6]) const;
 
     void done(int result) override;
 
@@ -66,8 +76,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The listed camera with that MAC address, for the upgrade windows.
-    std::optional<DeviceRecord> FindDeviceByMac(const uint8_t mac[6]) const;
     // ICameraTableOwner
     void ShowDevice(const DeviceRecord* record) override;
     void UpdateCountLabel(int count) override;
@@ -83,6 +91,9 @@ private:
     void FillAdapterPanel(int index);
     void OnAdapterChanged(int position);
     void OnLanguageChanged(int position);
+    // Marks the rows (and the General page's camera) that take part in a
+    // conflict on the network, from the table as it stands.
+    void UpdateConflicts();
     void Prompt(int textId, PromptIcon icon = PromptIcon::Information);
     // Shows a text once the current event is handled, so discovery's reports
     // never wait behind a message box.
@@ -98,12 +109,20 @@ private:
     int m_nAboutLanguage;  // the About box keeps the language the window opened in
 
     std::vector<AdapterInfo> m_vecAdapter;
+    std::vector<std::string> m_computerAddresses;  // of every adapter, for the conflict marks
     CameraListModel m_model;
     CCameraTable m_table;
     DiscoveryBridge m_bridge;
     CUpdateThread m_updateThread;
     CFindH264Cam m_findCam;
     bool m_bDiscovering = false;
+    // Cameras added in a burst are checked for conflicts once, shortly after.
+    QTimer m_conflictCheck;
+    // Each entry's conflicts as last found. Only a camera added or removed
+    // changes them (a reply that refreshes its entry keeps its MAC and
+    // address); until then a refresh puts them back on rows it rewrote.
+    std::vector<std::vector<CameraConflict>> m_conflicts;
+    bool m_bConflictsStale = false;
 
     QGroupBox* m_groupComputer = nullptr;
     QGroupBox* m_groupCameras = nullptr;

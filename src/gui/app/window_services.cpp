@@ -1,25 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/window_services.h"
 
-#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 
 #include "gui/app/ui_text.h"
 #include "gui/pages/login_dialog.h"
 #include "netcard/net_card_info.h"
-
-std::unique_ptr<QMessageBox> MakePromptBox(QWidget* parent, QMessageBox::Icon icon, std::string_view message,
-                                           QMessageBox::StandardButtons buttons)
-{
-    auto box = std::make_unique<QMessageBox>(
-        icon, UiText(117), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), buttons, parent);
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-        ok->setText(UiText(156));
-    if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
-        cancel->setText(UiText(157));
-    return box;
-}
 
 namespace {
 

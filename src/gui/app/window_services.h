@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/text_catalogue.h"
+#include "gui/pages/prompt_box.h"
 #include "gui/upgrade/upgrade_environment.h"
 #include "gui/widgets/url_opener.h"
 #include "netcard/adapter_info.h"
@@ -39,10 +40,6 @@ struct WindowServices {
 WindowServices DesktopServices();
 
 // Message boxes with the catalogue's caption, parented to a window.
-// The program's message box with its caption and button texts, not yet shown.
-std::unique_ptr<QMessageBox> MakePromptBox(QWidget* parent, QMessageBox::Icon icon, std::string_view message,
-                                           QMessageBox::StandardButtons buttons);
-
 class MessageBoxPrompt final : public IPrompt {
 public:
     explicit MessageBoxPrompt(QWidget* parent = nullptr) : m_parent(parent) {}

@@ -5,18 +5,23 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QStringList>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstring>
 
 #include "gui/pages/catalogue_text.h"
+#include "gui/pages/conflict_text.h"
 #include "gui/pages/dialog_keys.h"
 #include "gui/widgets/dialog_units.h"
 #include "gui/widgets/ipv4_field.h"
 #include "gui/widgets/limit_edit.h"
 #include "gui/widgets/up_down.h"
 #include "gui/widgets/xp_button.h"
+#include "res/string_table.h"
 #include "support/text_number.h"
 #include "support/utf8_text.h"
 
@@ -49,6 +54,11 @@ enum RowIndex { NAME, PORT, NETWORK, IP, MASK, GATEWAY, DNS1, DNS2, UID, WEB };
 
 const QRect kPortArrows(126, 22, 10, 14);
 const QRect kOpenButton(211, 166, 38, 14);
+// The conflict line: across the page above the first row, which moves down
+// by the line's height and this gap.
+const QRect kConflictLine(10, 3, 239, 8);
+constexpr int kConflictGap = 4;
+const QColor kConflictColour(170, 0, 0);
 const QSize kTemplateSize(255, 230);
 
 constexpr int TEXT_OPEN = 40;        // "Open"
@@ -181,6 +191,22 @@ CDlgBasicInfo::CDlgBasicInfo(UrlOpener opener, QWidget* parent) : QWidget(parent
     connect(m_network, &QComboBox::activated, this, &CDlgBasicInfo::UpdateAddressFields);
     connect(m_open, &QPushButton::clicked, this, &CDlgBasicInfo::OpenWebPage);
 
+    for (QObject* child : children())
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            m_templatePlaces.emplace_back(widget, widget->geometry());
+
+    // Outside the tab order: it only tells.
+    m_conflict = new QLabel(this);
+    m_conflict->setObjectName(QStringLiteral("conflictLabel"));
+    m_conflict->setTextFormat(Qt::PlainText);
+    m_conflict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = m_conflict->palette();
+    palette.setColor(QPalette::WindowText, kConflictColour);
+    m_conflict->setPalette(palette);
+    m_conflict->setGeometry(units.ToPixels(kConflictLine));
+    m_conflict->hide();
+    m_conflictGap = units.ToPixels(QRect(0, 0, 1, kConflictGap)).height();
+
     vistrel::SwallowEnterAndEsc(this);
     LoadTexts();
     SetCurrentDevice(nullptr);
@@ -203,12 +229,48 @@ void CDlgBasicInfo::LoadTexts()
     m_network->insertItem(0, CatalogueText(TEXT_FIXED_IP), 0);
     m_network->insertItem(1, CatalogueText(TEXT_DYNAMIC_IP), 1);
     m_network->setCurrentIndex(selected);
+
+    m_conflict->setAccessibleName(CatalogueText(TEXT_CONFLICT));
+    LayOutConflictLine();
+}
+
+void CDlgBasicInfo::ShowConflicts(std::vector<CameraConflict> conflicts)
+{
+    if (conflicts == m_conflicts)
+        return;
+    m_conflicts = std::move(conflicts);
+    LayOutConflictLine();
+}
+
+void CDlgBasicInfo::LayOutConflictLine()
+{
+    int shift = 0;
+    if (m_conflicts.empty()) {
+        m_conflict->hide();
+        m_conflict->clear();
+        m_conflict->setToolTip(QString());
+    } else {
+        // One row per line, cut to the page's width: the fields must stay on
+        // the page however many parties there are. The tooltip has it whole.
+        const QString whole = CatalogueText(TEXT_CONFLICT) + QLatin1Char('\n') + vistrel::ConflictLines(m_conflicts);
+        QStringList rows = whole.split(QLatin1Char('\n'));
+        for (QString& row : rows)
+            row = m_conflict->fontMetrics().elidedText(row, Qt::ElideRight, m_conflict->width());
+        m_conflict->setText(rows.join(QLatin1Char('\n')));
+        m_conflict->setToolTip(Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+        m_conflict->resize(m_conflict->width(), m_conflict->sizeHint().height());
+        m_conflict->show();
+        shift = m_conflict->height() + m_conflictGap;
+    }
+    for (const auto& [widget, place] : m_templatePlaces)
+        widget->move(place.topLeft() + QPoint(0, shift));
 }
 
 void CDlgBasicInfo::SetControlsEnabled(bool enabled)
 {
     for (QLabel* label : m_labels)
         label->setEnabled(enabled);
+    m_conflict->setEnabled(enabled);
     for (QWidget* control : std::initializer_list<QWidget*>{m_uid, m_name, m_port, m_portArrows, m_network,
                                                             m_addresses[0], m_addresses[1], m_addresses[2],
                                                             m_addresses[3], m_addresses[4], m_web, m_open})
@@ -217,6 +279,7 @@ void CDlgBasicInfo::SetControlsEnabled(bool enabled)
 
 void CDlgBasicInfo::SetCurrentDevice(const DeviceRecord* record)
 {
+    ShowConflicts({});
     if (record == nullptr) {
         SetControlsEnabled(false);
         m_name->clear();

@@ -7,7 +7,10 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/camera_conflicts.h"
 #include "gui/pages/camera_page.h"
 #include "gui/widgets/url_opener.h"
 
@@ -27,7 +30,8 @@ class UpDownControl;
 // copy to write into on Apply, and the addresses One Key Set computed. Enter
 // and Esc do nothing on it. The controls carry object names (nameEdit,
 // portEdit, portUpDown, networkCombo, ipEdit, maskEdit, gatewayEdit,
-// dns1Edit, dns2Edit, uidEdit, webEdit, openButton) for tests and tools.
+// dns1Edit, dns2Edit, uidEdit, webEdit, openButton, conflictLabel) for tests
+// and tools.
 class CDlgBasicInfo : public QWidget, public ICameraPage {
     Q_OBJECT
 
@@ -55,6 +59,11 @@ public:
     void ShowNetConfig(const QString& ip, const QString& mask, const QString& gateway, const QString& dns1,
                        const QString& dns2);
 
+    // The shown camera's conflicts on the network, said in a line above the
+    // fields (which move down to make room); none hides the line.
+    // SetCurrentDevice hides it too.
+    void ShowConflicts(std::vector<CameraConflict> conflicts);
+
     QSize sizeHint() const override;
 
 private:
@@ -62,6 +71,7 @@ private:
     void StepPort(int delta);
     void OpenWebPage();
     void SetControlsEnabled(bool enabled);
+    void LayOutConflictLine();
 
     UrlOpener m_opener;
     QSize m_templateSize;
@@ -75,6 +85,13 @@ private:
     QLineEdit* m_uid;
     QLineEdit* m_web;
     CXPButton* m_open;
+    QLabel* m_conflict;
+
+    std::vector<CameraConflict> m_conflicts;
+    // Every other control at its template place, moved down while the
+    // conflict line shows.
+    std::vector<std::pair<QWidget*, QRect>> m_templatePlaces;
+    int m_conflictGap = 0;  // pixels between the conflict line and the first row
 
     // What SetCurrentDevice put into the name field and the bytes it came from.
     QString m_strShownName;

@@ -41,6 +41,8 @@ public:
     ~CManualUpgd() override;
 
     QSize sizeHint() const override;
+    // The camera it upgrades (tests).
+    const DeviceRecord& Device() const { return m_device; }
     // The engine's task parameters of the running or last job (tests).
     UpgradeTaskInfo TaskInfo() const { return m_taskInfo; }
     bool IsWorkerRunning() const { return !m_engine.IsWorkerDone(); }
