@@ -89,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                      const Misbehaviour& m = o.simulator.misbehave;
                      EXPECT_TRUE(m.wrongMagic && m.shortReply && m.oversize && m.randomBytes && m.empty);
                  }},
+        GoodCase{"MixedSite",
+                 {"--count", "2", "--onvif", "3", "--onvif-digest-only", "--onvif-clock-ahead", "5",
+                  "--onvif-password=secret"},
+                 [](const ProgramOptions& o) {
+                     EXPECT_EQ(o.cameras.size(), 2u);
+                     EXPECT_EQ(o.onvif.count, 3);
+                     const std::vector<OnvifSimCamera> onvif = MakeOnvifCameras(o.onvif);
+                     ASSERT_EQ(onvif.size(), 3u);
+                     EXPECT_TRUE(onvif[2].digestOnly);
+                     EXPECT_EQ(onvif[2].clockOffset, 5 * 3600);
+                     EXPECT_EQ(onvif[2].password, "secret");
+                     EXPECT_NE(onvif[0].endpoint, onvif[1].endpoint);
+                     EXPECT_NE(onvif[0].ip, onvif[1].ip);
+                 }},
         GoodCase{"HelpStopsReading", {"--count", "2", "--help", "--count", "nonsense"},
                  [](const ProgramOptions& o) { EXPECT_TRUE(o.help); }},
         GoodCase{"VersionStopsReading", {"--count", "2", "--version", "--count", "nonsense"},
@@ -135,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"ZeroSeconds", {"--seconds", "0"}, "--seconds"},
                     BadCase{"PortTooHigh", {"--port", "70000"}, "--port"},
                     BadCase{"SwitchWithValue", {"--burst=yes"}, "--burst"},
+                    BadCase{"TooManyOnvifCameras", {"--onvif", "201"}, "--onvif"},
                     BadCase{"VersionWithValue", {"--version=2"}, "--version"},
                     BadCase{"MissingConfig", {"--config", "/nonexistent/camsim.conf"}, "cannot open"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });

@@ -49,6 +49,8 @@ bool ParseHttpMisbehaviour(std::string_view text, HttpMisbehaviour* out)
         {"close-early", HttpMisbehaviour::CloseEarly}, {"drop", HttpMisbehaviour::Drop},
         {"slow", HttpMisbehaviour::Slow},           {"big", HttpMisbehaviour::BigBody},
         {"reset-early", HttpMisbehaviour::ResetEarly}, {"stall-early", HttpMisbehaviour::StallEarly},
+        {"pieces", HttpMisbehaviour::Pieces},       {"chunked", HttpMisbehaviour::Chunked},
+        {"compact", HttpMisbehaviour::Compact},
     };
     for (const auto& [name, value] : kNames) {
         if (text == name) {
@@ -77,7 +79,7 @@ bool ParseFlag(std::string_view text, bool* flag)
 std::string_view CameraSettingKeys()
 {
     return "ip, mask, gateway, dns1, dns2, mac, port, uid, name, version, dhcp, ddns, user, password, rights, apply, "
-           "newversion, newip, restart, http, slow";
+           "newversion, newip, restart, http, slow, httpstatus, sysver";
 }
 
 bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_view value, std::string* why)
@@ -161,10 +163,20 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
         if (!ParseHttpMisbehaviour(value, &camera.httpMisbehave))
             return Fail(why, "http: \"" + std::string(value) +
                                  "\" is not one of none, short, no-length, both-lengths, close-early, "
-                                 "reset-early, stall-early, drop, slow, big");
+                                 "reset-early, stall-early, drop, slow, big, pieces, chunked, compact");
         return true;
     }
-    if (key == "dhcp" || key == "rights" || key == "apply") {
+    if (key == "httpstatus") {
+        unsigned status = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), status);
+        // 0 turns it off; 1xx and 2xx would not be an error page.
+        if (ec != std::errc() || end != value.data() + value.size() || value.empty() ||
+            (status != 0 && (status < 300 || status > 599)))
+            return Fail(why, "httpstatus: \"" + std::string(value) + "\" is neither 0 nor a status from 300 to 599");
+        camera.httpStatus = static_cast<int>(status);
+        return true;
+    }
+    if (key == "dhcp" || key == "rights" || key == "apply" || key == "sysver") {
         bool flag = false;
         if (!ParseFlag(value, &flag))
             return Fail(why, std::string(key) + ": \"" + std::string(value) + "\" is not yes/no (or 1/0, true/false, on/off)");
@@ -172,6 +184,8 @@ bool ApplyCameraSetting(SimCamera& camera, std::string_view key, std::string_vie
             r.byDhcp = flag ? 1 : 0;
         else if (key == "rights")
             camera.canChangeSettings = flag;
+        else if (key == "sysver")
+            camera.reportsVersion = flag;
         else
             camera.appliesSettings = flag;
         return true;

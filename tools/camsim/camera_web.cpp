@@ -22,7 +22,10 @@ WebAnswer Answer(std::string body, int status = 200)
 std::string StatusBody(const SimCamera& camera, bool big)
 {
     const DeviceRecord& r = camera.record;
-    std::string body = "var sys_ver='" + std::string(FieldText(r.szVersion)) + "';\r\n";
+    const std::string version = "var sys_ver='" + std::string(FieldText(r.szVersion)) + "';\r\n";
+    if (camera.httpMisbehave == HttpMisbehaviour::Compact)
+        return camera.reportsVersion ? version : "var alias='" + std::string(FieldText(r.szName)) + "';\r\n";
+    std::string body = camera.reportsVersion ? version : std::string();
     body += "var app_version='" + std::string(FieldText(r.szVersion)) + "';\r\n";
     body += "var alias='" + std::string(FieldText(r.szName)) + "';\r\n";
     body += "var deviceid='" + std::string(FieldText(r.szUID)) + "';\r\n";
@@ -67,8 +70,11 @@ WebAnswer CameraWeb::HandleGet(size_t index, const HttpRequest& request)
 {
     return m_cameras.Locked([&](std::vector<SimCamera>& cameras) {
         SimCamera& camera = cameras[index];
-        if (request.path == "get_status.cgi") {
+        if (request.path == "get_status.cgi")
             ++camera.statusRequests;
+        if (camera.httpStatus != 0)
+            return Answer(ErrorPage(camera.httpStatus), camera.httpStatus);
+        if (request.path == "get_status.cgi") {
             if (!AccountMatches(camera, request))
                 return Answer(kAuthFailed);
             return Answer(StatusBody(camera, camera.httpMisbehave == HttpMisbehaviour::BigBody));
@@ -100,6 +106,8 @@ WebAnswer CameraWeb::FinishUpload(size_t index, const HttpRequest& request, Uplo
         const bool accepted = record.wellFormed && record.fileSize > 0;
         const bool system = request.path == "upgrade_firmware.cgi";
         camera.uploads.push_back(std::move(record));
+        if (camera.httpStatus != 0)
+            return Answer(ErrorPage(camera.httpStatus), camera.httpStatus);
         if (!AccountMatches(camera, request))
             return Answer(kAuthFailed);
         if (!accepted)

@@ -87,7 +87,8 @@ private:
 bool IsSwitch(const std::string& name)
 {
     return name == "--help" || name == "-h" || name == "--version" || name == "--burst" || name == "--verbose" || name == "-v" ||
-           name == "--no-http" || name == "--bare-keys";
+           name == "--no-http" || name == "--bare-keys" ||
+           name == "--onvif-digest-only";
 }
 
 }  // namespace
@@ -237,6 +238,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
             options.simulator.firmware.bareKeys = true;
         } else if (name == "--verbose" || name == "-v") {
             options.simulator.verbose = true;
+        } else if (name == "--onvif") {
+            if (!reader.Number(kMaxOnvifCameras, &number, why))
+                return false;
+            options.onvif.count = static_cast<int>(number);
+        } else if (name == "--onvif-digest-only") {
+            options.onvif.digestOnly = true;
+        } else if (name == "--onvif-clock-ahead") {
+            if (!reader.Number(1000, &number, why))
+                return false;
+            options.onvif.clockOffsetHours = static_cast<long long>(number);
+        } else if (name == "--onvif-password") {
+            if (!reader.Value(&options.onvif.password, why))
+                return false;
         } else {
             return Fail(why, "unknown option \"" + name + "\" (see --help)");
         }
@@ -298,6 +312,14 @@ answers.
   --latest V          the version its documents offer (default: the asked
                       version with its last number raised by one)
   --bare-keys         its documents write their keys without quotes
+  --onvif N           also N ONVIF cameras (at most 200) on 127.0.0.50 and up,
+                      HTTP port 8000: WS-Discovery on 239.255.255.250:3702 and
+                      the device service at /onvif/device_service (user admin)
+  --onvif-password P  their password (default admin)
+  --onvif-digest-only they accept HTTP Digest only, no WS-Security token
+  --onvif-clock-ahead H
+                      their clocks run H hours ahead of the computer's: a
+                      token stamped with the computer's time is refused
   --verbose, -v       one line per request on stderr
   --help, -h          this text
   --version           the program's version
@@ -317,8 +339,15 @@ Keys: )" + std::string(CameraSettingKeys()) +
   address the camera answers at after that restart, as a DHCP camera that
   is given another address; default: its own), http (a fault:
   none, short, no-length, both-lengths, close-early, reset-early,
-  stall-early, drop, slow, big), slow (milliseconds a slow reply or a stalled
-  one waits, default 3000).
+  stall-early, drop, slow, big; or as real servers send CGI output: pieces
+  (no Content-Length, the body in three pieces with pauses, then the
+  connection closes), chunked (chunked transfer-encoding, one chunk per
+  piece), compact (a status line and Content-Length only; the status holds
+  sys_ver alone, so replies stay well under 164 bytes)), slow (milliseconds
+  a slow reply or a stalled one waits, default 3000), httpstatus (every
+  request answered with this status, 300 to 599, and an error page that
+  holds name=value text; default 0: the CGIs answer), sysver (no: the
+  status leaves sys_ver out; default yes).
   In SETTINGS, write "\," for a comma and "\\" for a backslash.
 
 Example:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera_config.h"
+#include "onvif_sim_camera.h"
 #include "sim_camera.h"
 #include "simulator_options.h"
 
@@ -14,6 +15,7 @@ namespace camsim {
 struct ProgramOptions {
     std::vector<SimCamera> cameras;
     SimulatorOptions simulator;
+    OnvifSiteOptions onvif;
     unsigned seconds = 0;  // 0: until SIGINT or SIGTERM
     bool help = false;
     bool version = false;

@@ -12,6 +12,7 @@
 
 #include "camera_simulator.h"
 #include "command_line.h"
+#include "onvif_responder.h"
 #include "support/private_network.h"
 #include "vistrel_version.h"
 
@@ -94,9 +95,21 @@ int main(int argc, char** argv)
     std::printf("camsim: %zu camera%s on port %u\n", count, count == 1 ? "" : "s", simulator.Port());
     if (firmware.enabled)
         std::printf("camsim: firmware server on %s:%u\n", firmware.address.c_str(), simulator.FirmwarePort());
+    camsim::OnvifResponderOptions onvifOptions;
+    onvifOptions.log = options.simulator.log;
+    camsim::OnvifResponder onvif(camsim::MakeOnvifCameras(options.onvif), onvifOptions);
+    if (options.onvif.count > 0) {
+        if (!onvif.Start(&why)) {
+            std::fprintf(stderr, "vistrel-camsim: %s\n", why.c_str());
+            simulator.Stop();
+            return 1;
+        }
+        std::printf("camsim: %d ONVIF camera%s on port 3702\n", options.onvif.count, options.onvif.count == 1 ? "" : "s");
+    }
     std::fflush(stdout);
 
     WaitForEnd(signals, options.seconds);
+    onvif.Stop();
     simulator.Stop();
 
     const camsim::SimulatorCounters counters = simulator.Counters();

@@ -25,6 +25,10 @@ enum class HttpMisbehaviour {
     Drop,         // the connection closes without a reply
     Slow,         // the reply leaves slowMs late
     BigBody,      // get_status.cgi pads its body past 10240 bytes
+    // As real servers send CGI output:
+    Pieces,   // no Content-Length; the reply leaves in pieces with pauses, then the connection closes
+    Chunked,  // chunked transfer-encoding, one chunk per piece, with pauses
+    Compact,  // a status line, Content-Length and nothing else; get_status.cgi sends sys_ver alone
 };
 
 // An upload as the camera received it.
@@ -76,6 +80,10 @@ struct SimCamera {
     std::string newIp;
     HttpMisbehaviour httpMisbehave = HttpMisbehaviour::None;
     uint32_t slowMs = 3000;  // real time
+    // Every request answered with this HTTP status and an error page that
+    // holds name=value text; 0: the CGIs answer.
+    int httpStatus = 0;
+    bool reportsVersion = true;  // false: get_status.cgi leaves sys_ver out
 
     // What the web server saw and did.
     bool restarting = false;

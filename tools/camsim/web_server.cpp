@@ -324,8 +324,19 @@ void WebServer::ServeRequest(int fd, size_t listener)
             return;
     }
     const WireReply reply = BuildWireReply(answer, misbehave);
-    if (!SendAll(fd, reply.bytes.data(), reply.sendBytes))
-        return;
+    if (reply.pieces.empty()) {
+        if (!SendAll(fd, reply.bytes.data(), reply.sendBytes))
+            return;
+    } else {
+        size_t sent = 0;
+        for (size_t i = 0; i < reply.pieces.size(); ++i) {
+            if (i > 0 && !SleepUnlessStopped(HTTP_PIECE_PAUSE_MS))
+                return;
+            if (!SendAll(fd, reply.bytes.data() + sent, reply.pieces[i]))
+                return;
+            sent += reply.pieces[i];
+        }
+    }
     if (reply.stall && !SleepUnlessStopped(m_web.SlowMs(listener)))
         return;
     if (reply.reset) {

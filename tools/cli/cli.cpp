@@ -42,6 +42,13 @@ const Command kCommands[] = {
     {"status", RunStatus,
      "  status --ip ADDR [--port N] --user U [--password-stdin | --password P]\n"
      "      print the camera's firmware version (sys_ver)\n"},
+    {"onvif-info", RunOnvifInfo,
+     "  onvif-info --xaddr URL --user U [--password-stdin | --password P] [--json]\n"
+     "      print an ONVIF camera's manufacturer, model, firmware, serial, hardware\n"
+     "      id, MAC, DHCP, address and prefix, gateway, DNS servers and HTTP port,\n"
+     "      read from its device service at URL (http://ADDR[:PORT]/PATH, as\n"
+     "      discovery lists it); exit 1 when the camera refuses the account or\n"
+     "      does not answer\n"},
     {"set", RunSet,
      "  set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
      "      [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P]\n"
@@ -99,7 +106,7 @@ const Command kCommands[] = {
 };
 
 const char* const kPasswordNote =
-    "the camera's password (status, set, one-key-set, assign, upgrade), best first:\n"
+    "the camera's password (status, onvif-info, set, one-key-set, assign, upgrade), best first:\n"
     "  --password-stdin   the first line of standard input, for example from a\n"
     "                     file only you can read or from a password manager\n"
     "  VISTREL_PASSWORD   this environment variable, used when neither option is given\n"

@@ -26,6 +26,8 @@ int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ost
 
 // vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]
 int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
+// vistrel-cli onvif-info --xaddr URL --user U [--password-stdin | --password P] [--json]
+int RunOnvifInfo(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 // vistrel-cli adapters [--json]
 int RunAdapters(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // vistrel-cli status --ip ADDR [--port N] --user U [--password-stdin | --password P]
