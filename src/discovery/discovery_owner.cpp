@@ -22,5 +22,5 @@ void OnDiscoveryNotify(ReplyKind kind, int32_t code, const DeviceRecord* record,
     if (code == 5)
         TraceMsg("\n 搜索完成");
     else if (code == SET_OK || code == SET_ERR_AUTH || code == SET_ERR_RIGHTS)
-        owner->PostSetResult(code);
+        owner->PostSetReply(code, *record);
 }

@@ -19,6 +19,13 @@ public:
     virtual void PostSearchReply(std::unique_ptr<DeviceRecord> record) = 0;
     // A camera answered a set request: SET_OK, SET_ERR_AUTH or SET_ERR_RIGHTS.
     virtual void PostSetResult(int32_t nResult) = 0;
+    // The same with the reply's device block, whose MAC tells which camera
+    // answered when several requests are out at once.
+    virtual void PostSetReply(int32_t nResult, const DeviceRecord& block)
+    {
+        (void)block;
+        PostSetResult(nResult);
+    }
 
 protected:
     ~IDiscoveryOwner() = default;

@@ -113,6 +113,10 @@ void CUpdateThread::Run()
                     m_pOwner->PostOwnerMessage(WM_DISCOVERY_EVENT, 2);
                 due = previous;
                 searches = 1;
+                // Requests handed over together leave together; the search
+                // after them serves every camera asked.
+                if (!m_queue.Empty())
+                    continue;
             }
         }
 

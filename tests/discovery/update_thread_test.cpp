@@ -145,6 +145,24 @@ TEST_F(UpdateThreadTest, SetRequestGoesOutFirstThenASearch)
     EXPECT_EQ(recorder.Events(), expected);
 }
 
+// Requests queued together (here during the pause before a refresh) all leave
+// before the one search that serves them, not a search and a pause each.
+TEST_F(UpdateThreadTest, SetRequestsQueuedTogetherLeaveBeforeOneSearch)
+{
+    StartWorker();
+    ASSERT_TRUE(clock.AdvanceTo(1000));
+    ASSERT_TRUE(worker.PostThreadMessage(WM_SEARCH_NOW));
+    ASSERT_TRUE(clock.AdvanceTo(1100));
+    for (const char* ip : {"10.1.2.3", "10.1.2.4", "10.1.2.5"})
+        ASSERT_TRUE(worker.PostThreadMessage(WM_SEND_SET, RecordWithIp(ip)));
+    ASSERT_TRUE(clock.AdvanceTo(1500));
+    const std::vector<Event> expected = {{0, "search"},          {1000, "search"},        {1200, "refresh"},
+                                         {1200, "set 10.1.2.3"}, {1200, "set 10.1.2.4"}, {1200, "set 10.1.2.5"},
+                                         {1200, "search"},       {1400, "refresh"}};
+    EXPECT_EQ(recorder.Events(), expected);
+    EXPECT_EQ(worker.SetRequestsSent(), 3u);
+}
+
 TEST_F(UpdateThreadTest, FailedSetIsReportedAndStillFollowedByASearch)
 {
     recorder.setResult = 0;

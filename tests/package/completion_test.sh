@@ -60,13 +60,14 @@ expect_typed()
 account="--user --password-stdin --password"
 
 # Commands, and each command's options as the command line takes them.
-expect "" "discover adapters status onvif-info set one-key-set upgrade help --help -h --version"
+expect "" "discover adapters status onvif-info set one-key-set assign upgrade help --help -h --version"
 expect "discover" "--bind --seconds --json --export --watch"
 expect "adapters" "--json"
 expect "status" "--ip --port $account"
 expect "onvif-info" "--xaddr $account --json"
 expect "set" "--mac --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --at --json --force --wait"
 expect "one-key-set" "--mac $account --bind --at --json --force --wait"
+expect "assign" "--from --mac --first --mask --gateway --dns1 --dns2 --order --dry-run $account --bind --parallel --wait --json"
 expect "upgrade" "--ip --from --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
 expect "help" ""
 expect "unknown" ""
@@ -87,6 +88,11 @@ expect "onvif-info --json --password-stdin" "--xaddr --user"
 expect "upgrade --ip 10.0.0.5" "--ip --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
 expect "upgrade --from list.json --webui fw.bin" "--port $account --parallel --bind --json --version --firmware-server --force"
 expect "upgrade --ip 10.0.0.5 : 8080 --smart" "--ip --port $account --parallel --bind --json --version --firmware-server --force"
+# assign names many cameras with --mac, or a list with --from.
+expect "assign --mac 02:56:53:00:00:01 --first 10.0.0.5" "--mac --mask --gateway --dns1 --dns2 --order --dry-run $account --bind --parallel --wait --json"
+expect "assign --from list.json" "--first --mask --gateway --dns1 --dns2 --order --dry-run $account --bind --parallel --wait --json"
+expect "assign --order" "list mac ip"
+expect "assign --first" ""
 expect "upgrade --from list.json --bind 127.0.0.1" "--port $account --parallel --json --smart --version --firmware-server --force --system --webui"
 
 # Values: nothing where nobody can guess, on|off, addresses of this computer.

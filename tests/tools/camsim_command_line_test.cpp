@@ -72,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(FieldText(o.cameras[2].record.szAccount), "root");
                      EXPECT_EQ(FieldText(o.cameras[1].record.szName), "Camera 2");
                  }},
+        GoodCase{"FactoryAddressSharedByEveryCamera",
+                 {"--count", "3", "--factory-address", "127.0.9.9", "--camera", "3:ip=127.0.1.3"},
+                 [](const ProgramOptions& o) {
+                     ASSERT_EQ(o.cameras.size(), 3u);
+                     EXPECT_EQ(FieldText(o.cameras[0].record.szIP), "127.0.9.9");
+                     EXPECT_EQ(FieldText(o.cameras[1].record.szIP), "127.0.9.9");
+                     EXPECT_EQ(FieldText(o.cameras[2].record.szIP), "127.0.1.3");
+                     EXPECT_NE(o.cameras[0].record.byMac[5], o.cameras[1].record.byMac[5]);
+                     EXPECT_FALSE(o.simulator.http);
+                 }},
         GoodCase{"LaterSettingWins", {"--count", "2", "--camera", "1:port=81", "--camera", "1:port=82"},
                  [](const ProgramOptions& o) { EXPECT_EQ(o.cameras[0].record.nHttpPort, 82); }},
         GoodCase{"MisbehaveAll", {"--misbehave", "all"},
@@ -135,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"BadEscape", {"--camera", "1:name=a\\b"}, "backslash"},
                     BadCase{"Reply", {"--reply", "multicast"}, "multicast"},
                     BadCase{"Misbehave", {"--misbehave", "short,loud"}, "loud"},
+                    BadCase{"FactoryAddress", {"--factory-address", "127.0.9"}, "--factory-address"},
                     BadCase{"ZeroSeconds", {"--seconds", "0"}, "--seconds"},
                     BadCase{"PortTooHigh", {"--port", "70000"}, "--port"},
                     BadCase{"SwitchWithValue", {"--burst=yes"}, "--burst"},

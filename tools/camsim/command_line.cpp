@@ -94,12 +94,15 @@ bool IsSwitch(const std::string& name)
 }  // namespace
 
 bool BuildCameras(size_t count, const std::vector<CameraLine>& cameraLines, std::vector<SimCamera>* cameras,
-                  std::string* why)
+                  std::string* why, const std::string& sharedAddress)
 {
     std::vector<SimCamera> built;
     built.reserve(count);
-    for (size_t number = 1; number <= count; ++number)
+    for (size_t number = 1; number <= count; ++number) {
         built.push_back(DefaultCamera(number));
+        if (!sharedAddress.empty())
+            PutFieldText(built.back().record.szIP, sharedAddress);
+    }
     for (const CameraLine& cameraLine : cameraLines) {
         if (cameraLine.number > count)
             return Fail(why, cameraLine.origin + ": camera " + std::to_string(cameraLine.number) + " is beyond --count " +
@@ -120,6 +123,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
     options.simulator.http = true;
     std::vector<CameraLine> cameraLines;
     std::optional<uint64_t> count;
+    std::string factoryAddress;
     ArgumentReader reader(args);
     while (reader.Next()) {
         const std::string& name = reader.Name();
@@ -185,6 +189,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
             if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
                 return Fail(why, "--foreign-set-reply: \"" + text + "\" is not an IPv4 address such as 127.0.0.99");
             options.simulator.foreignSetReplier = text;
+        } else if (name == "--factory-address") {
+            if (!reader.Value(&text, why))
+                return false;
+            in_addr parsed{};
+            if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
+                return Fail(why, "--factory-address: \"" + text + "\" is not an IPv4 address such as 127.0.9.9");
+            factoryAddress = text;
+            // Web servers of cameras on one address would share one port.
+            options.simulator.http = false;
         } else if (name == "--seconds") {
             if (!reader.Number(1000000, &number, why))
                 return false;
@@ -251,7 +264,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
         if (cameraCount > MAX_CAMERAS)
             return Fail(why, "at most " + std::to_string(MAX_CAMERAS) + " cameras");
     }
-    if (!BuildCameras(cameraCount, cameraLines, &options.cameras, why))
+    if (!BuildCameras(cameraCount, cameraLines, &options.cameras, why, factoryAddress))
         return false;
     *out = std::move(options);
     return true;
@@ -283,6 +296,10 @@ answers.
   --foreign-set-reply ADDR
                       another host at ADDR (an address of this computer)
                       answers every set request first, with 0x8001
+  --factory-address ADDR
+                      every camera starts at ADDR (their MACs stay distinct),
+                      as a box of new cameras on their factory address; no
+                      web servers then (--camera settings still apply)
   --seconds N         exit after N seconds (default: run until SIGINT/SIGTERM)
   --port P            listen port (default 8600; 0 lets the system choose)
   --seed N            seed for jitter and random datagrams (default: random)

@@ -25,9 +25,11 @@ struct ProgramOptions {
 // including a value that does not fit its field.
 bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out, std::string* why);
 
-// Builds the cameras: defaults for 1..count, then the --camera settings in order.
+// Builds the cameras: defaults for 1..count, all at sharedAddress when it is
+// not empty (a box of new cameras on their factory address), then the
+// --camera settings in order.
 bool BuildCameras(size_t count, const std::vector<CameraLine>& cameraLines, std::vector<SimCamera>* cameras,
-                  std::string* why);
+                  std::string* why, const std::string& sharedAddress = {});
 
 std::string UsageText();
 

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "assign_command.h"
 #include "vistrel_version.h"
 
 namespace {
@@ -69,6 +70,22 @@ const Command kCommands[] = {
      "      the adapter's first three address numbers with the camera's last one\n"
      "      (else the next free host of the adapter's subnet), the adapter's mask,\n"
      "      gateway and DNS servers; checked and confirmed as set\n"},
+    {"assign", RunAssign,
+     "  assign (--from FILE | --mac MAC ...) --first ADDR [--mask M] [--gateway G]\n"
+     "      [--dns1 D] [--dns2 D] [--order list|mac|ip] [--dry-run] --user U\n"
+     "      [--password-stdin | --password P] [--bind ADDR] [--parallel N]\n"
+     "      [--wait SECONDS] [--json]\n"
+     "      give the cameras of a discover --json list (--from) or the named MACs\n"
+     "      fixed addresses from ADDR upward, in list order, by MAC or by current\n"
+     "      address (--order), skipping every address in use and the subnet's\n"
+     "      network and broadcast addresses; mask, gateway and DNS default to the\n"
+     "      --bind adapter's. One search first; --dry-run prints the plan and sends\n"
+     "      nothing. Up to N requests out at once (default 8, at most 16), each\n"
+     "      camera confirmed at its new address within --wait (default 20 s); a\n"
+     "      summary with confirmed, in-place, refused, not-confirmed, not-sent or\n"
+     "      absent per camera (--json: one object per line). Exit 0 when every\n"
+     "      camera is confirmed or in place, 1 otherwise, 2 for a refused plan,\n"
+     "      130 when stopped by Ctrl-C\n"},
     {"upgrade", RunUpgrade,
      "  upgrade (--ip ADDR[:PORT] ... | --from FILE) [--port N] --user U\n"
      "          [--password-stdin | --password P] [--parallel N] [--bind ADDR] [--json]\n"
@@ -89,7 +106,7 @@ const Command kCommands[] = {
 };
 
 const char* const kPasswordNote =
-    "the camera's password (status, onvif-info, set, one-key-set, upgrade), best first:\n"
+    "the camera's password (status, onvif-info, set, one-key-set, assign, upgrade), best first:\n"
     "  --password-stdin   the first line of standard input, for example from a\n"
     "                     file only you can read or from a password manager\n"
     "  VISTREL_PASSWORD   this environment variable, used when neither option is given\n"

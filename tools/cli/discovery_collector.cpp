@@ -21,6 +21,11 @@ void DiscoveryCollector::PostSetResult(int32_t nResult)
     Push({ReportKind::SetResult, nResult, std::nullopt});
 }
 
+void DiscoveryCollector::PostSetReply(int32_t nResult, const DeviceRecord& block)
+{
+    Push({ReportKind::SetResult, nResult, block});
+}
+
 void DiscoveryCollector::Push(DiscoveryReport report)
 {
     {

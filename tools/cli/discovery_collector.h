@@ -18,7 +18,7 @@ enum class ReportKind {
     Refresh,        // WM_REFRESH_LIST from the worker
     WorkerFailure,  // WM_DISCOVERY_EVENT from the worker: code 1 (socket) or 2 (send)
     SearchReply,    // a camera's search reply: record
-    SetResult,      // a camera's set result: code
+    SetResult,      // a camera's set result: code, and the reply's device block as record
 };
 
 struct DiscoveryReport {
@@ -32,6 +32,8 @@ public:
     void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override;
     void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
     void PostSetResult(int32_t nResult) override;
+    // Keeps the reply's device block as the report's record.
+    void PostSetReply(int32_t nResult, const DeviceRecord& block) override;
 
     // The next report, waiting until deadline at most; nothing at once,
     // once the reports are read, after Interrupt.
