@@ -655,12 +655,15 @@ void UpgradeWindowsTest::manualEnterAndEscDoNothing()
 
 void UpgradeWindowsTest::manualEndings_data()
 {
-    QTest::addColumn<QString>("comesBack");  // empty: the next version
+    QTest::addColumn<QString>("comesBack");  // empty: the next version; or a camera key
     QTest::addColumn<QString>("text");        // of the final box
     QTest::newRow("new version") << "" << Catalogue(75);
     // The file's version is unknown to the program: taking the same one again
     // is its own outcome, not a failure and not an upgrade.
     QTest::newRow("same version") << kVersion << Catalogue(TEXT_SAME_VERSION).replace("%s", kVersion);
+    // The web server's error page, and a status without a version, are never the camera's answer.
+    QTest::newRow("error page") << "httpstatus=404" << Catalogue(TEXT_HTTP_STATUS).replace("%s", "404 Not Found");
+    QTest::newRow("no version") << "sysver=no" << Catalogue(TEXT_NO_VERSION);
 }
 
 void UpgradeWindowsTest::manualEndings()
@@ -668,7 +671,11 @@ void UpgradeWindowsTest::manualEndings()
     QFETCH(QString, comesBack);
     QFETCH(QString, text);
     Simulator sim(*m_clock, {}, [&](camsim::SimCamera& camera) {
-        if (!comesBack.isEmpty())
+        if (comesBack == "httpstatus=404")
+            camera.httpStatus = 404;
+        else if (comesBack == "sysver=no")
+            camera.reportsVersion = false;
+        else if (!comesBack.isEmpty())
             camera.newVersion = comesBack.toStdString();
     });
     QVERIFY(sim.Started());
