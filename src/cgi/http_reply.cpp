@@ -118,6 +118,16 @@ bool HttpReplyReader::AppendBody(std::string_view bytes)
     return true;
 }
 
+bool HttpReplyReader::TakeCounted()
+{
+    const size_t take = static_cast<size_t>(std::min<unsigned long long>(m_left, m_pending.size()));
+    if (!AppendBody(std::string_view(m_pending).substr(0, take)))
+        return false;
+    m_pending.erase(0, take);
+    m_left -= take;
+    return m_left == 0;
+}
+
 void HttpReplyReader::Run()
 {
     while (m_progress == ReplyProgress::NeedMore) {
@@ -126,17 +136,12 @@ void HttpReplyReader::Run()
             if (!ReadHead())
                 return;
             break;
-        case Phase::Length: {
-            const size_t take = static_cast<size_t>(std::min<unsigned long long>(m_left, m_pending.size()));
-            if (!AppendBody(std::string_view(m_pending).substr(0, take)))
+        case Phase::Length:
+        case Phase::ChunkData:
+            if (!TakeCounted())
                 return;
-            m_pending.erase(0, take);
-            m_left -= take;
-            if (m_left > 0)
-                return;
-            m_phase = Phase::Done;
+            m_phase = m_phase == Phase::Length ? Phase::Done : Phase::ChunkEnd;
             break;
-        }
         case Phase::ChunkSize: {
             std::string line;
             if (!TakeLine(&line))
@@ -151,17 +156,6 @@ void HttpReplyReader::Run()
                 return;
             }
             m_phase = m_left == 0 ? Phase::Trailer : Phase::ChunkData;
-            break;
-        }
-        case Phase::ChunkData: {
-            const size_t take = static_cast<size_t>(std::min<unsigned long long>(m_left, m_pending.size()));
-            if (!AppendBody(std::string_view(m_pending).substr(0, take)))
-                return;
-            m_pending.erase(0, take);
-            m_left -= take;
-            if (m_left > 0)
-                return;
-            m_phase = Phase::ChunkEnd;
             break;
         }
         case Phase::ChunkEnd: {

@@ -50,6 +50,8 @@ private:
     // One line from the pending bytes, without its CR LF (or bare LF); false when none is whole yet.
     bool TakeLine(std::string* line);
     bool AppendBody(std::string_view bytes);
+    // Takes up to m_left pending body bytes; true once all m_left arrived.
+    bool TakeCounted();
     void Fail(ReplyProgress why);
 
     const size_t m_maxBytes;
