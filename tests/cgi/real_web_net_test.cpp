@@ -18,21 +18,10 @@
 
 #include "cgi/cgi_oper.h"
 #include "cgi/cgi_url.h"
-#include "common/real_web_server.h"
+#include "common/real_web_gtest.h"
 #include "web_sim.h"
 
 namespace {
-
-// Each server on its own address, port 80 as a camera's.
-const char* AddressOf(RealServerKind kind)
-{
-    return kind == RealServerKind::Lighttpd ? "127.0.3.1" : "127.0.3.2";
-}
-
-std::string KindName(RealServerKind kind)
-{
-    return kind == RealServerKind::Lighttpd ? "Lighttpd" : "Busybox";
-}
 
 CameraConnInfo Conn(const RealWebServer& server, const std::string& password = "")
 {
@@ -47,7 +36,7 @@ CameraConnInfo Conn(const RealWebServer& server, const std::string& password = "
 // Starts the server of the kind, or skips when it is not installed.
 std::unique_ptr<RealWebServer> StartServer(RealServerKind kind)
 {
-    auto server = std::make_unique<RealWebServer>(kind, AddressOf(kind));
+    auto server = std::make_unique<RealWebServer>(kind, RealServerAddress(kind));
     std::string why;
     if (!server->Start(&why)) {
         ADD_FAILURE() << why;
@@ -55,15 +44,6 @@ std::unique_ptr<RealWebServer> StartServer(RealServerKind kind)
     }
     return server;
 }
-
-#define START_OR_SKIP(server, kind)                                              \
-    do {                                                                         \
-        const std::string missing = RealServerMissing(kind);                     \
-        if (!missing.empty())                                                    \
-            GTEST_SKIP() << missing;                                             \
-        server = StartServer(kind);                                              \
-        ASSERT_TRUE(server);                                                     \
-    } while (0)
 
 // A raw GET with a Host line; everything the server sent until it closed.
 std::string RawGet(const RealWebServer& server, const std::string& target)
@@ -143,7 +123,7 @@ TEST_P(RealWebStatusTest, TransportJudgesTheReplyAtOnce)
 {
     const auto& [kind, c] = GetParam();
     std::unique_ptr<RealWebServer> server;
-    START_OR_SKIP(server, kind);
+    START_REAL_SERVER_OR_SKIP(server, kind);
     server->SetStatusMode(c.mode);
     if (c.cgiMissing)
         server->RemoveFile("get_status.cgi");
@@ -191,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
             StatusCase{"ScriptFails", StatusMode::Fail, "", false, CGI_RET_HTTP_STATUS, CGI_RET_NO_REPLY, false,
                        "500 Internal Server Error"})),
     [](const auto& info) {
-        return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+        return RealServerTestName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
 
 struct UploadCase {
@@ -213,7 +193,7 @@ TEST_P(RealWebUploadTest, FileArrivesByteForByte)
 {
     const auto& [kind, c] = GetParam();
     std::unique_ptr<RealWebServer> server;
-    START_OR_SKIP(server, kind);
+    START_REAL_SERVER_OR_SKIP(server, kind);
     TempFile file(c.size);
     const std::string url = cgi::CameraCgiUrl(Conn(*server, c.password), c.cgi + std::string(".cgi"), false);
 
@@ -238,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      UploadCase{"WrongAccount", "upgrade_firmware", 3000, "wrong",
                                                 CGI_RET_AUTH_FAILED})),
     [](const auto& info) {
-        return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+        return RealServerTestName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
 
 class RealWebCommandTest : public testing::TestWithParam<RealServerKind> {};
@@ -247,7 +227,7 @@ class RealWebCommandTest : public testing::TestWithParam<RealServerKind> {};
 TEST_P(RealWebCommandTest, DownloadRequestIsAcceptedAndTheCameraComesBackNewer)
 {
     std::unique_ptr<RealWebServer> server;
-    START_OR_SKIP(server, GetParam());
+    START_REAL_SERVER_OR_SKIP(server, GetParam());
     server->SetNextVersion("1.2.3.5");
     const std::string url = cgi::CameraCgiUrl(
         Conn(*server), "auto_download_file.cgi?server=127.0.3.9&port=80&file=/fw/1.2.3.5.bin&type=0", true);
@@ -267,6 +247,6 @@ TEST_P(RealWebCommandTest, DownloadRequestIsAcceptedAndTheCameraComesBackNewer)
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealWebCommandTest,
                          testing::Values(RealServerKind::Lighttpd, RealServerKind::Busybox),
-                         [](const auto& info) { return KindName(info.param); });
+                         [](const auto& info) { return RealServerTestName(info.param); });
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "cgi/web_sim.h"
 #include "cli.h"
-#include "common/real_web_server.h"
+#include "common/real_web_gtest.h"
 #include "support/scaled_clock.h"
 #include "upgrade_command.h"
 
@@ -57,26 +57,6 @@ Outcome Upgrade(const Args& args, IClock& clock)
     return {code, out.str(), err.str()};
 }
 
-const char* AddressOf(RealServerKind kind)
-{
-    return kind == RealServerKind::Lighttpd ? "127.0.3.1" : "127.0.3.2";
-}
-
-std::string KindName(RealServerKind kind)
-{
-    return kind == RealServerKind::Lighttpd ? "Lighttpd" : "Busybox";
-}
-
-#define START_OR_SKIP(server, kind)                                   \
-    do {                                                              \
-        const std::string missing = RealServerMissing(kind);          \
-        if (!missing.empty())                                         \
-            GTEST_SKIP() << missing;                                  \
-        server = std::make_unique<RealWebServer>(kind, AddressOf(kind)); \
-        std::string why;                                              \
-        ASSERT_TRUE(server->Start(&why)) << why;                      \
-    } while (0)
-
 struct StatusCase {
     const char* name;
     StatusMode mode;
@@ -98,7 +78,7 @@ TEST_P(CliRealWebStatusTest, VersionOnlyFromACameraAnswer)
 {
     const auto& [kind, c] = GetParam();
     std::unique_ptr<RealWebServer> server;
-    START_OR_SKIP(server, kind);
+    START_REAL_SERVER_OR_SKIP(server, kind);
     server->SetStatusMode(c.mode);
     if (c.cgiMissing)
         server->RemoveFile("get_status.cgi");
@@ -124,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
             StatusCase{"ErrorPageWithValues", StatusMode::Status500, "", false, CLI_FAILED, "",
                        "web server answered 500 Internal Server Error"},
             StatusCase{"NoVersion", StatusMode::NoVersion, "", false, CLI_FAILED, "", "has no firmware version"})),
-    [](const auto& info) { return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
+    [](const auto& info) { return RealServerTestName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 enum class Job { System, WebUi, Smart, SmartForced };
 
@@ -155,7 +135,7 @@ TEST_P(CliRealWebUpgradeTest, ExitCodeSaysWhatHappened)
 {
     const auto& [kind, c] = GetParam();
     std::unique_ptr<RealWebServer> server;
-    START_OR_SKIP(server, kind);
+    START_REAL_SERVER_OR_SKIP(server, kind);
     server->SetStatusMode(c.mode);
     server->SetNextVersion(c.nextVersion);
     server->SetStatusModeAfterRestart(c.modeAfter);
@@ -214,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
                         StatusMode::Normal, true, kExitSameVersion, "UPGD_ST_SAME_VERSION (42)"},
             UpgradeCase{"SmartWithoutVersion", Job::Smart, StatusMode::NoVersion, "", "1.2.3.5", "1.2.3.5",
                         StatusMode::NoVersion, false, CLI_FAILED, "CGI_RET_NO_VERSION (41)"})),
-    [](const auto& info) { return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
+    [](const auto& info) { return RealServerTestName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 }  // namespace
