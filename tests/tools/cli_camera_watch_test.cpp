@@ -272,7 +272,8 @@ TEST(WatchOutput, AppearedAndLeftCarryTheCameraOnly)
         std::istringstream in(json.str());
         ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &parsed, &errors)) << errors << json.str();
         EXPECT_EQ(parsed["event"].asString(), WatchEventName(kind));
-        for (const char* key : {"mode", "name", "ip", "port", "mac", "mask", "gateway", "dns1", "dns2", "uid",
+        for (const char* key : {"protocol", "mode", "name", "ip", "port", "mac", "mask", "gateway", "dns1", "dns2",
+                                "uid",
                                 "version", "dhcp", "ddns_password"})
             EXPECT_TRUE(parsed.isMember(key)) << key;
         EXPECT_FALSE(parsed.isMember("changed"));

@@ -85,7 +85,8 @@ TEST_F(CliDiscoverTest, JsonListsEveryCameraOnceWithHostileTextsEscaped)
     ASSERT_EQ(list.size(), 3u) << "the worker searches more than once; each camera must still be listed once";
 
     const Json::Value& first = list[0];
-    for (const char* key : {"mode", "name", "ip", "port", "mac", "mask", "gateway", "dns1", "dns2", "uid", "version",
+    for (const char* key : {"protocol", "mode", "name", "ip", "port", "mac", "mask", "gateway", "dns1", "dns2", "uid",
+                            "version",
                             "dhcp", "ddns_password"})
         EXPECT_TRUE(first.isMember(key)) << key;
     EXPECT_EQ(first["name"].asString(), "Kamera Süd 北门");

@@ -10,6 +10,21 @@
 using vistrel::JsonQuoted;
 using vistrel::PrintableText;
 
+namespace {
+
+void WriteJsonTexts(std::ostream& out, const std::vector<std::string>& texts)
+{
+    out << '[';
+    const char* comma = "";
+    for (const std::string& text : texts) {
+        out << comma << JsonQuoted(text);
+        comma = ", ";
+    }
+    out << ']';
+}
+
+}  // namespace
+
 void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera)
 {
     char port[8];
@@ -21,7 +36,7 @@ void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera)
 
 void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& c)
 {
-    out << "\"mode\": " << JsonQuoted(ModeText(c.nFamily)) << ", \"name\": " << JsonQuoted(FieldText(c.szName))
+    out << "\"protocol\": \"native\", \"mode\": " << JsonQuoted(ModeText(c.nFamily)) << ", \"name\": " << JsonQuoted(FieldText(c.szName))
         << ", \"ip\": " << JsonQuoted(FieldText(c.szIP)) << ", \"port\": " << c.nHttpPort
         << ", \"mac\": " << JsonQuoted(MacText(c)) << ", \"mask\": " << JsonQuoted(FieldText(c.szMask))
         << ", \"gateway\": " << JsonQuoted(FieldText(c.szGateway))
@@ -30,7 +45,8 @@ void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& c)
         << ", \"dhcp\": " << (c.byDhcp ? "true" : "false") << ", \"ddns_password\": " << JsonQuoted(DdnsPassword(c));
 }
 
-void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts)
+void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts,
+                      const OnvifSite* site)
 {
     size_t marked = 0;
     for (size_t i = 0; i < cameras.size(); ++i) {
@@ -42,19 +58,31 @@ void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& camera
         }
         out << '\n';
     }
+    if (site) {
+        for (const onvif::OnvifCamera& camera : site->others) {
+            WriteOnvifColumns(out, camera);
+            out << '\n';
+        }
+    }
     if (marked > 0)
         out << "! " << marked << (marked == 1 ? " camera is" : " cameras are")
             << " in conflict: one MAC at two addresses, two MACs at one address, or this computer's address; "
                "--json names the other party\n";
 }
 
-void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts)
+void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts,
+                     const OnvifSite* site)
 {
     out << '[';
     const char* separator = "\n";
     for (size_t i = 0; i < cameras.size(); ++i) {
         out << separator << "  {";
         WriteCameraJsonMembers(out, cameras[i]);
+        if (site && i < site->ofNative.size() && site->ofNative[i]) {
+            out << ", \"onvif\": {\"endpoint\": " << JsonQuoted(site->ofNative[i]->endpoint) << ", \"xaddrs\": ";
+            WriteJsonTexts(out, site->ofNative[i]->xaddrs);
+            out << '}';
+        }
         if (i < conflicts.size() && !conflicts[i].empty()) {
             out << ", \"conflicts\": [";
             const char* comma = "";
@@ -68,7 +96,16 @@ void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras
         out << '}';
         separator = ",\n";
     }
-    out << (cameras.empty() ? "]\n" : "\n]\n");
+    const bool onvifRows = site && !site->others.empty();
+    if (site) {
+        for (const onvif::OnvifCamera& camera : site->others) {
+            out << separator << "  {";
+            WriteOnvifJsonMembers(out, camera);
+            out << '}';
+            separator = ",\n";
+        }
+    }
+    out << (cameras.empty() && !onvifRows ? "]\n" : "\n]\n");
 }
 
 void WriteConflictJson(std::ostream& out, const CameraConflict& conflict)
@@ -94,4 +131,21 @@ std::string CameraJsonObject(const DeviceRecord& camera)
     WriteCameraJsonMembers(out, camera);
     out << '}';
     return out.str();
+}
+
+void WriteOnvifColumns(std::ostream& out, const onvif::OnvifCamera& camera)
+{
+    out << "ONVIF\t" << PrintableText(camera.name) << '\t' << PrintableText(camera.ip) << '\t' << camera.port
+        << "\t-\t-\t-";
+}
+
+void WriteOnvifJsonMembers(std::ostream& out, const onvif::OnvifCamera& camera)
+{
+    out << "\"protocol\": \"onvif\", \"mode\": \"ONVIF\", \"name\": " << JsonQuoted(camera.name)
+        << ", \"ip\": " << JsonQuoted(camera.ip) << ", \"port\": " << camera.port
+        << ", \"hardware\": " << JsonQuoted(camera.hardware) << ", \"endpoint\": " << JsonQuoted(camera.endpoint)
+        << ", \"xaddrs\": ";
+    WriteJsonTexts(out, camera.xaddrs);
+    out << ", \"scopes\": ";
+    WriteJsonTexts(out, camera.scopes);
 }

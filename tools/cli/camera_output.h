@@ -8,6 +8,8 @@
 
 #include "app/camera_conflicts.h"
 #include "discovery/device_record.h"
+#include "onvif/onvif_camera.h"
+#include "onvif_site.h"
 
 // Per camera, in the same order, the conflicts it takes part in (as
 // FindCameraConflicts finds them); empty: none known.
@@ -15,12 +17,15 @@ using CameraConflicts = std::vector<std::vector<CameraConflict>>;
 
 // A camera in a conflict ends its line with a "!" column, and a closing line
 // after the list says what the mark means.
+// With a site, its ONVIF-only cameras follow the native ones.
 void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras,
-                      const CameraConflicts& conflicts = {});
+                      const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr);
 // A camera in a conflict carries "conflicts": [{"kind", "mac", "ip"}, ...],
 // naming the other party of each.
+// With a site, a native camera that answers WS-Discovery too carries
+// "onvif": {"endpoint", "xaddrs"}, and the ONVIF-only cameras follow.
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras,
-                     const CameraConflicts& conflicts = {});
+                     const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr);
 
 // {"kind": "mac", "mac": ..., "ip": ...}
 void WriteConflictJson(std::ostream& out, const CameraConflict& conflict);
@@ -29,8 +34,15 @@ std::string ConflictText(const CameraConflict& conflict);
 
 // One camera's columns of a listing line, tab-separated, without the line end.
 void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera);
-// One camera's members of a JSON object ("mode": ... "ddns_password": ...),
-// without the braces.
+// One camera's members of a JSON object ("protocol": "native", "mode": ...
+// "ddns_password": ...), without the braces.
 void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& camera);
 // One camera as a JSON object on one line.
 std::string CameraJsonObject(const DeviceRecord& camera);
+
+// An ONVIF camera's columns, in the native ones' places: ONVIF NAME IP PORT,
+// then "-" for the MAC, version and DHCP that discovery does not tell.
+void WriteOnvifColumns(std::ostream& out, const onvif::OnvifCamera& camera);
+// "protocol": "onvif", "mode", "name", "ip", "port", "hardware", "endpoint",
+// "xaddrs", "scopes", without the braces.
+void WriteOnvifJsonMembers(std::ostream& out, const onvif::OnvifCamera& camera);

@@ -23,7 +23,7 @@ int ArgumentsOnly(const std::vector<std::string>& args, const CliInput&, std::os
 
 const Command kCommands[] = {
     {"discover", RunDiscover,
-     "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n"
+     "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch] [--onvif]\n"
      "      search the LAN for cameras for N seconds (default 5) from the local\n"
      "      address ADDR (default: the first IPv4 address of the first network\n"
      "      interface that is not loopback) and list them; Ctrl-C ends the search\n"
@@ -35,7 +35,13 @@ const Command kCommands[] = {
      "      a time-stamped line per camera that appears, changes its address,\n"
      "      port, name or version, or leaves (no answer between two refreshes),\n"
      "      and per conflict that starts or clears (conflict, conflict-cleared);\n"
-     "      with --json one JSON object per line; exit 130 after Ctrl-C\n"},
+     "      with --json one JSON object per line; exit 130 after Ctrl-C\n"
+     "      --onvif: also search for ONVIF cameras (WS-Discovery from the --bind\n"
+     "      address), listed as mode ONVIF after the others; with --json they have\n"
+     "      \"protocol\": \"onvif\", \"endpoint\", \"xaddrs\" and \"scopes\", and a camera\n"
+     "      that answers both searches at one address is its native object with\n"
+     "      \"onvif\": {\"endpoint\", \"xaddrs\"}; --watch reports them too (an ONVIF\n"
+     "      camera leaves after a Bye or two probes it did not answer)\n"},
     {"adapters", ArgumentsOnly<RunAdapters>,
      "  adapters [--json]\n"
      "      list this computer's network adapters as the main window shows them\n"},

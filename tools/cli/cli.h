@@ -24,7 +24,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The same with standard input and the environment handed in.
 int RunCli(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 
-// vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]
+// vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch] [--onvif]
 int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 // vistrel-cli onvif-info --xaddr URL --user U [--password-stdin | --password P] [--json]
 int RunOnvifInfo(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);

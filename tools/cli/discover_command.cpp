@@ -16,6 +16,7 @@
 #include "camera_output.h"
 #include "cli.h"
 #include "default_address.h"
+#include "onvif_site.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
 
@@ -25,13 +26,14 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMaxSeconds = 24 * 3600;
 
 const char* const kUsage =
-    "usage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n";
+    "usage: vistrel-cli discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch] [--onvif]\n";
 
 struct DiscoverOptions {
     std::string bindIp;
     std::optional<int> seconds;
     bool json = false;
     bool watch = false;
+    bool onvif = false;
     std::string exportPath;
 };
 
@@ -54,6 +56,8 @@ bool ParseOptions(const std::vector<std::string>& args, DiscoverOptions& options
             options.json = true;
         } else if (arg == "--watch") {
             options.watch = true;
+        } else if (arg == "--onvif") {
+            options.onvif = true;
         } else if (arg == "--bind" && hasValue) {
             options.bindIp = args[++i];
             in_addr parsed{};
@@ -130,10 +134,14 @@ int ListCameras(DiscoverySource& source, const DiscoverOptions& options, std::os
     std::vector<std::string> computer = LocalIPv4Addresses();
     computer.push_back(source.bindIp);
     const CameraConflicts conflicts = FindCameraConflicts(cameras.Devices(), computer);
+    std::optional<OnvifSite> site;
+    if (source.onvif)
+        site = PairOnvifCameras(cameras.Devices(), source.onvif->Cameras());
+    const OnvifSite* onvif = site ? &*site : nullptr;
     if (options.json)
-        PrintCameraJson(out, cameras.Devices(), conflicts);
+        PrintCameraJson(out, cameras.Devices(), conflicts, onvif);
     else
-        PrintCameraLines(out, cameras.Devices(), conflicts);
+        PrintCameraLines(out, cameras.Devices(), conflicts, onvif);
     if (!options.exportPath.empty() && !WriteExportFile(options.exportPath, cameras.Devices())) {
         err << "vistrel-cli discover: cannot write the camera list to " << options.exportPath << ": "
             << std::strerror(errno) << '\n';
@@ -165,7 +173,7 @@ int RunDiscover(const std::vector<std::string>& args, const CliInput& input, std
 }
 
 int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
-                         std::ostream& err, IClock& workerClock)
+                         std::ostream& err, IClock& workerClock, std::chrono::milliseconds onvifProbeInterval)
 {
     DiscoverOptions options;
     if (!ParseOptions(args, options, err))
@@ -190,13 +198,22 @@ int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& i
         return CLI_FAILED;
     }
 
+    OnvifSearch onvif(collector);
+    if (options.onvif && !onvif.Start(options.bindIp, onvifProbeInterval)) {
+        StopDiscovery(engine, worker);
+        err << "vistrel-cli discover: cannot start the ONVIF search on " << options.bindIp << ": "
+            << onvif.Error() << '\n';
+        return CLI_FAILED;
+    }
+
     // A watch runs until stopped unless --seconds says otherwise.
     auto end = std::chrono::steady_clock::time_point::max();
     if (!options.watch || options.seconds)
         end = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds.value_or(kDefaultSeconds));
-    DiscoverySource source{collector, engine, options.bindIp, input, end};
+    DiscoverySource source{collector, engine, options.bindIp, input, end, options.onvif ? &onvif : nullptr};
     const int result =
         options.watch ? WatchCameras(source, options.json, out, err) : ListCameras(source, options, out, err);
+    onvif.Stop();
     StopDiscovery(engine, worker);
     return result;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover: the pieces the listing and the watch share, and the
-// command with the worker's clock handed in, so tests can make the worker
-// search and refresh faster than every 2 and 4 seconds.
+// command with the worker's clock and the ONVIF probe interval handed in, so
+// tests can make the searches run faster than every 2, 4 and 10 seconds.
 #pragma once
 
 #include <chrono>
@@ -14,10 +14,12 @@
 #include "cli_input.h"
 #include "discovery/find_h264_cam.h"
 #include "discovery_collector.h"
+#include "onvif_search.h"
 #include "support/clock.h"
 
 int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& input, std::ostream& out,
-                         std::ostream& err, IClock& workerClock);
+                         std::ostream& err, IClock& workerClock,
+                         std::chrono::milliseconds onvifProbeInterval = kOnvifProbeInterval);
 
 // Running discovery as the command reads it.
 struct DiscoverySource {
@@ -26,6 +28,7 @@ struct DiscoverySource {
     std::string bindIp;
     const CliInput& input;
     std::chrono::steady_clock::time_point end;
+    OnvifSearch* onvif = nullptr;  // with --onvif
 
     // The next report; nothing once end has passed or a stop was asked for
     // (the collector must be interrupted by the stop: a StopWakeup).

@@ -26,6 +26,14 @@ void DiscoveryCollector::PostSetReply(int32_t nResult, const DeviceRecord& block
     Push({ReportKind::SetResult, nResult, block});
 }
 
+void DiscoveryCollector::PostOnvif(onvif::WsdEvent event, const onvif::OnvifCamera& camera)
+{
+    DiscoveryReport report{ReportKind::Onvif, 0, std::nullopt};
+    report.onvifEvent = event;
+    report.onvifCamera = camera;
+    Push(std::move(report));
+}
+
 void DiscoveryCollector::Push(DiscoveryReport report)
 {
     {

@@ -13,18 +13,23 @@
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_owner.h"
+#include "onvif/onvif_camera.h"
+#include "onvif/ws_discovery.h"
 
 enum class ReportKind {
     Refresh,        // WM_REFRESH_LIST from the worker
     WorkerFailure,  // WM_DISCOVERY_EVENT from the worker: code 1 (socket) or 2 (send)
     SearchReply,    // a camera's search reply: record
     SetResult,      // a camera's set result: code, and the reply's device block as record
+    Onvif,          // WS-Discovery found, changed or lost an ONVIF camera: onvifEvent, onvifCamera
 };
 
 struct DiscoveryReport {
     ReportKind kind;
     int code = 0;
     std::optional<DeviceRecord> record;
+    onvif::WsdEvent onvifEvent = onvif::WsdEvent::Found;
+    std::optional<onvif::OnvifCamera> onvifCamera = std::nullopt;
 };
 
 class DiscoveryCollector final : public IDiscoveryOwner {
@@ -34,6 +39,8 @@ public:
     void PostSetResult(int32_t nResult) override;
     // Keeps the reply's device block as the report's record.
     void PostSetReply(int32_t nResult, const DeviceRecord& block) override;
+    // From the WS-Discovery thread.
+    void PostOnvif(onvif::WsdEvent event, const onvif::OnvifCamera& camera);
 
     // The next report, waiting until deadline at most; nothing at once,
     // once the reports are read, after Interrupt.

@@ -11,6 +11,7 @@
 #include "default_address.h"
 #include "discover_command.h"
 #include "discovery/discovery_messages.h"
+#include "onvif_watch.h"
 #include "watch_output.h"
 
 namespace {
@@ -32,6 +33,17 @@ bool PrintEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool 
     return static_cast<bool>(out);
 }
 
+bool PrintOnvifEvent(std::ostream& out, const OnvifWatchEvent& event, bool json)
+{
+    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
+    if (json)
+        PrintOnvifWatchEventJson(out, event, time);
+    else
+        PrintOnvifWatchEventLine(out, event, time);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ostream& err)
@@ -41,13 +53,17 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
     NoWindow window;
     CCameraTable table(rows, window);
     CameraWatch watch;
+    OnvifWatch onvifWatch;
     std::vector<std::string> computer = LocalIPv4Addresses();
     computer.push_back(source.bindIp);
     ConflictWatch conflicts(std::move(computer));
     bool sendFailing = false;
     while (auto report = source.Next()) {
         std::vector<WatchEvent> events;
-        if (report->kind == ReportKind::Refresh) {
+        std::optional<OnvifWatchEvent> onvifEvent;
+        if (report->kind == ReportKind::Onvif) {
+            onvifEvent = onvifWatch.OnEvent(report->onvifEvent, *report->onvifCamera, table.Devices());
+        } else if (report->kind == ReportKind::Refresh) {
             table.RefreshTable();
             events = watch.OnRefresh(table.Devices());
             // Conflicts by the table the window would show, once its ageing has run.
@@ -72,7 +88,7 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
                     << std::strerror(error) << "; trying again\n";
             sendFailing = true;
         }
-        if (!PrintEvents(out, events, json)) {
+        if (!PrintEvents(out, events, json) || (onvifEvent && !PrintOnvifEvent(out, *onvifEvent, json))) {
             // Ctrl-C while a write waits for a full pipe interrupts that write.
             if (StopRequested(source.input))
                 break;
@@ -82,7 +98,7 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
     }
     if (!StopRequested(source.input))
         return CLI_OK;
-    err << "vistrel-cli discover: stopped with " << watch.Count() << (watch.Count() == 1 ? " camera" : " cameras")
-        << " on the LAN\n";
+    const size_t count = watch.Count() + onvifWatch.Count();
+    err << "vistrel-cli discover: stopped with " << count << (count == 1 ? " camera" : " cameras") << " on the LAN\n";
     return CLI_STOPPED;
 }

@@ -37,6 +37,49 @@ void WriteJsonValue(std::ostream& out, const DeviceRecord& camera, WatchedField 
         out << JsonQuoted(FieldValue(camera, field));
 }
 
+std::string FieldValue(const onvif::OnvifCamera& camera, WatchedField field)
+{
+    switch (field) {
+    case WatchedField::Name:
+        return camera.name;
+    case WatchedField::Ip:
+        return camera.ip;
+    case WatchedField::Port:
+        return std::to_string(camera.port);
+    case WatchedField::Version:
+        return {};
+    }
+    return {};
+}
+
+void WriteJsonValue(std::ostream& out, const onvif::OnvifCamera& camera, WatchedField field)
+{
+    if (field == WatchedField::Port)
+        out << camera.port;
+    else
+        out << JsonQuoted(FieldValue(camera, field));
+}
+
+// ", \"changed\": [...], \"old\": {...}" of a change, for either kind of camera.
+template <typename Camera>
+void WriteChangeJson(std::ostream& out, const std::vector<WatchedField>& fields, const Camera& before)
+{
+    out << ", \"changed\": [";
+    const char* separator = "";
+    for (const WatchedField field : fields) {
+        out << separator << '"' << WatchedFieldName(field) << '"';
+        separator = ", ";
+    }
+    out << "], \"old\": {";
+    separator = "";
+    for (const WatchedField field : fields) {
+        out << separator << '"' << WatchedFieldName(field) << "\": ";
+        WriteJsonValue(out, before, field);
+        separator = ", ";
+    }
+    out << '}';
+}
+
 }  // namespace
 
 std::string LocalTimeStamp(std::chrono::system_clock::time_point when)
@@ -105,25 +148,30 @@ void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::
 {
     out << "{\"event\": \"" << WatchEventName(event.kind) << "\", \"time\": " << JsonQuoted(time) << ", ";
     WriteCameraJsonMembers(out, event.camera);
-    if (event.kind == WatchEventKind::Changed) {
-        out << ", \"changed\": [";
-        const char* separator = "";
-        for (const WatchedField field : event.fields) {
-            out << separator << '"' << WatchedFieldName(field) << '"';
-            separator = ", ";
-        }
-        out << "], \"old\": {";
-        separator = "";
-        for (const WatchedField field : event.fields) {
-            out << separator << '"' << WatchedFieldName(field) << "\": ";
-            WriteJsonValue(out, event.before, field);
-            separator = ", ";
-        }
-        out << '}';
-    }
+    if (event.kind == WatchEventKind::Changed)
+        WriteChangeJson(out, event.fields, event.before);
     if (event.kind == WatchEventKind::Conflict || event.kind == WatchEventKind::ConflictCleared) {
         out << ", \"conflict\": ";
         WriteConflictJson(out, event.conflict);
     }
+    out << "}\n";
+}
+
+void PrintOnvifWatchEventLine(std::ostream& out, const OnvifWatchEvent& event, const std::string& time)
+{
+    out << time << '\t' << WatchEventName(event.kind) << '\t';
+    WriteOnvifColumns(out, event.camera);
+    for (const WatchedField field : event.fields)
+        out << '\t' << WatchedFieldName(field) << ' ' << PrintableText(FieldValue(event.before, field)) << " -> "
+            << PrintableText(FieldValue(event.camera, field));
+    out << '\n';
+}
+
+void PrintOnvifWatchEventJson(std::ostream& out, const OnvifWatchEvent& event, const std::string& time)
+{
+    out << "{\"event\": \"" << WatchEventName(event.kind) << "\", \"time\": " << JsonQuoted(time) << ", ";
+    WriteOnvifJsonMembers(out, event.camera);
+    if (event.kind == WatchEventKind::Changed)
+        WriteChangeJson(out, event.fields, event.before);
     out << "}\n";
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera_watch.h"
+#include "onvif_watch.h"
 
 // ISO 8601 local time with milliseconds and the UTC offset, such as
 // 2026-12-12T19:41:23.086+01:00.
@@ -25,3 +26,8 @@ void PrintWatchEventLine(std::ostream& out, const WatchEvent& event, const std::
 // a change "changed": [field names] and "old": {field: value before}, for a
 // conflict or its end "conflict": {"kind", "mac", "ip"} naming the other party}.
 void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::string& time);
+
+// The same for an ONVIF camera: its columns as discover --onvif lists them,
+// its members as discover --onvif --json prints them ("protocol": "onvif").
+void PrintOnvifWatchEventLine(std::ostream& out, const OnvifWatchEvent& event, const std::string& time);
+void PrintOnvifWatchEventJson(std::ostream& out, const OnvifWatchEvent& event, const std::string& time);
