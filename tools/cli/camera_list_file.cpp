@@ -114,6 +114,26 @@ bool ParseCameraList(std::string_view text, std::vector<BatchCamera>& cameras, s
         why = "the list holds no camera";
         return false;
     }
+    // Upgrade and assign send our own requests, the account in them, which
+    // another maker's camera must never get: such entries refuse the list.
+    std::string foreign;
+    size_t foreignCount = 0;
+    for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
+        const Json::Value& entry = root[i];
+        if (!entry.isObject() || entry["protocol"].isNull())
+            continue;
+        if (entry["protocol"].isString() && entry["protocol"].asString() == "native")
+            continue;
+        foreign += (foreign.empty() ? "" : ", ") + EntryName(i, entry);
+        ++foreignCount;
+    }
+    if (foreignCount > 0) {
+        why = foreign + (foreignCount == 1 ? " is an ONVIF camera (\"protocol\" is not \"native\")"
+                                           : " are ONVIF cameras (\"protocol\" is not \"native\")") +
+              ": upgrade and assign speak only to native cameras; nothing was sent; remove " +
+              (foreignCount == 1 ? "it" : "them") + " from the list";
+        return false;
+    }
     std::vector<BatchCamera> read(root.size());
     for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
         if (!TakeEntry(i, root[i], read[i], why))

@@ -12,7 +12,8 @@
 // False, with a reason naming the entry at fault, unless the text is an array
 // of at least one object, each with an IPv4 "ip" text and a "port" number from
 // 1 to 65535; "name", "mac" and "version", when present, must be texts, and
-// "dhcp" true or false.
+// "dhcp" true or false. An entry whose "protocol" is not "native" (an ONVIF
+// camera) refuses the whole list, naming every such entry.
 bool ParseCameraList(std::string_view text, std::vector<BatchCamera>& cameras, std::string& why);
 
 // The same for the file at path (at most a few megabytes).
