@@ -9,6 +9,12 @@ void OnvifSimCamera::ApplyPending()
 {
     if (!pending)
         return;
+    if (forgetsChanges) {
+        pending = false;
+        pendingIp.clear();
+        pendingPort = 0;
+        return;
+    }
     if (!pendingIp.empty())
         ip = pendingIp;
     prefix = pendingPrefix;

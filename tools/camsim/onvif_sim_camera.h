@@ -26,6 +26,8 @@ struct OnvifSimCamera {
     long long clockOffset = 0;
     // Accepts HTTP Digest only; WS-Security tokens are ignored.
     bool digestOnly = false;
+    // Accepts network changes but comes back from the reboot without them.
+    bool forgetsChanges = false;
 
     std::string ip;
     int port = 80;  // of the device service, the HTTP port
@@ -50,6 +52,8 @@ struct OnvifSimCamera {
 struct OnvifSiteOptions {
     int count = 0;
     bool digestOnly = false;
+    // Accepts network changes but comes back from the reboot without them.
+    bool forgetsChanges = false;
     long long clockOffsetHours = 0;
     std::string password = "admin";
 };

@@ -68,7 +68,15 @@ const Command kCommands[] = {
      "      zeros or leaves no host, a port outside 1..65535 (--force sends\n"
      "      anyway). Refused even with --force: --ip/--mask/--gateway on a camera\n"
      "      that stays in DHCP mode (add --dhcp off), and a MAC answering from\n"
-     "      two addresses: --at ADDR picks the device there and sends to it alone\n"},
+     "      two addresses: --at ADDR picks the device there and sends to it alone\n"
+     "  set --endpoint URN [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D]\n"
+     "      [--port N] [--dhcp on|off] --user U [--password-stdin | --password P]\n"
+     "      [--bind ADDR] [--json] [--force] [--wait SECONDS]\n"
+     "      the same for the ONVIF camera with that WS-Discovery endpoint (as\n"
+     "      discover --onvif --json lists it): its settings are read and changed\n"
+     "      through its device service with the same checks, it is restarted when\n"
+     "      it asks for that, and the change is confirmed when the endpoint answers\n"
+     "      at the new address with the new settings; exit 1 for a refused account\n"},
     {"one-key-set", RunOneKeySet,
      "  one-key-set --mac MAC --user U [--password-stdin | --password P] [--bind ADDR]\n"
      "      [--at ADDR] [--json] [--force] [--wait SECONDS]\n"

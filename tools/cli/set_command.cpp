@@ -6,12 +6,13 @@
 #include "app/one_key_set.h"
 #include "cli.h"
 #include "netcard/net_card_info.h"
+#include "onvif_set_command.h"
 #include "set_options.h"
 
 namespace {
 
 const char* const kSetUsage =
-    "usage: vistrel-cli set --mac MAC [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
+    "usage: vistrel-cli set (--mac MAC | --endpoint URN) [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D] [--port N]\n"
     "           [--dhcp on|off] [--name TEXT] --user U [--password-stdin | --password P] [--bind ADDR]\n"
     "           [--at ADDR] [--json] [--force] [--wait SECONDS]\n";
 const char* const kOneKeySetUsage =
@@ -33,6 +34,8 @@ int RunSetWith(const std::vector<std::string>& args, const CliInput& input, std:
         err << kSetUsage;
         return CLI_BAD_ARGUMENTS;
     }
+    if (!options.endpoint.empty())
+        return RunOnvifSet(options, input, out, err);
     const ChangeBuilder build = [&options](const DeviceRecord&, ChangeContext&, DeviceRecord& proposed, std::string& why) {
         if (ApplySetOptions(options, proposed))
             return true;

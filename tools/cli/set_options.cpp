@@ -50,7 +50,7 @@ bool ParseSetOptions(const std::string& command, const std::vector<std::string>&
             if (taken > 0)
                 continue;
         }
-        const bool valued = name == "--mac" || name == "--bind" || name == "--wait" || name == "--at" ||
+        const bool valued = name == "--mac" || (settings && name == "--endpoint") || name == "--bind" || name == "--wait" || name == "--at" ||
                             (settings && (name == "--ip" || name == "--mask" || name == "--gateway" ||
                                           name == "--dns1" || name == "--dns2" || name == "--port" ||
                                           name == "--dhcp" || name == "--name"));
@@ -63,6 +63,13 @@ bool ParseSetOptions(const std::string& command, const std::vector<std::string>&
             if (!ParseMacText(value, options.mac))
                 return Bad(command, "--mac needs six hex bytes such as 02:56:53:00:00:01, not '" + value + "'", err);
             sawMac = true;
+        } else if (name == "--endpoint") {
+            // A URN or URL as the camera announces it; printable, of a sane length.
+            if (value.empty() || value.size() > 256 || vistrel::ValidUtf8(value) != value ||
+                value.find_first_of(" \t\r\n") != std::string::npos)
+                return Bad(command, "--endpoint needs the camera's endpoint such as urn:uuid:..., as discover --onvif "
+                                    "--json lists it, not '" + value + "'", err);
+            options.endpoint = value;
         } else if (name == "--bind") {
             if (!StrictIPv4(value))
                 return Bad(command, "--bind needs an IPv4 address such as 192.168.1.20, not '" + value + "'", err);
@@ -111,8 +118,14 @@ bool ParseSetOptions(const std::string& command, const std::vector<std::string>&
             field = value;
         }
     }
-    if (!sawMac)
-        return Bad(command, "--mac is needed", err);
+    if (!options.endpoint.empty()) {
+        if (sawMac)
+            return Bad(command, "--mac and --endpoint do not go together: --endpoint names an ONVIF camera", err);
+        if (options.name || !options.at.empty())
+            return Bad(command, std::string(options.name ? "--name" : "--at") + " does not go with --endpoint", err);
+    } else if (!sawMac) {
+        return Bad(command, settings ? "--mac (or --endpoint for an ONVIF camera) is needed" : "--mac is needed", err);
+    }
     if (!options.account.sawUser)
         return Bad(command, "--user is needed", err);
     if (settings && !options.ip && !options.mask && !options.gateway && !options.dns1 && !options.dns2 &&

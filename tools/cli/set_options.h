@@ -15,6 +15,8 @@
 
 struct SetOptions {
     uint8_t mac[6] = {};
+    // set --endpoint: an ONVIF camera by its WS-Discovery endpoint instead of a MAC.
+    std::string endpoint;
     // The settings named on the command line; the others stay as the camera has them.
     std::optional<std::string> ip, mask, gateway, dns1, dns2, name;
     std::optional<int> port;  // 0 to 99999 as typed: the checks refuse what is out of range
