@@ -61,11 +61,11 @@ account="--user --password-stdin --password"
 
 # Commands, and each command's options as the command line takes them.
 expect "" "discover adapters status onvif-info set one-key-set assign upgrade help --help -h --version"
-expect "discover" "--bind --seconds --json --export --watch"
+expect "discover" "--bind --seconds --json --export --watch --onvif"
 expect "adapters" "--json"
 expect "status" "--ip --port $account"
 expect "onvif-info" "--xaddr $account --json"
-expect "set" "--mac --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --at --json --force --wait"
+expect "set" "--mac --endpoint --ip --mask --gateway --dns1 --dns2 --port --dhcp --name $account --bind --at --json --force --wait"
 expect "one-key-set" "--mac $account --bind --at --json --force --wait"
 expect "assign" "--from --mac --first --mask --gateway --dns1 --dns2 --order --dry-run $account --bind --parallel --wait --json"
 expect "upgrade" "--ip --from --port $account --parallel --bind --json --smart --version --firmware-server --force --system --webui"
@@ -81,7 +81,9 @@ expect_typed "status x" ""
 
 # What is on the line is not offered again, nor the others of its group;
 # --ip names one camera of many for upgrade.
-expect "discover --json --seconds 3" "--bind --export --watch"
+expect "discover --json --seconds 3" "--bind --export --watch --onvif"
+# An ONVIF camera is named by its endpoint instead of a MAC.
+expect "set --endpoint urn:uuid:1 --user u" "--ip --mask --gateway --dns1 --dns2 --port --dhcp --name --password-stdin --password --bind --at --json --force --wait"
 expect "status --password-stdin" "--ip --port --user"
 expect "status --password x" "--ip --port --user"
 expect "onvif-info --json --password-stdin" "--xaddr --user"
@@ -97,7 +99,7 @@ expect "upgrade --from list.json --bind 127.0.0.1" "--port $account --parallel -
 
 # Values: nothing where nobody can guess, on|off, addresses of this computer.
 for option in --ip --port --user --password --seconds --wait --parallel --version --firmware-server \
-    --mac --at --mask --gateway --dns1 --dns2 --name; do
+    --mac --endpoint --at --mask --gateway --dns1 --dns2 --name; do
     expect "set $option" ""
 done
 expect "upgrade --ip 10.0.0.5 :" ""

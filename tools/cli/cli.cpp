@@ -72,8 +72,8 @@ const Command kCommands[] = {
      "  set --endpoint URN [--ip A] [--mask M] [--gateway G] [--dns1 D] [--dns2 D]\n"
      "      [--port N] [--dhcp on|off] --user U [--password-stdin | --password P]\n"
      "      [--bind ADDR] [--json] [--force] [--wait SECONDS]\n"
-     "      the same for the ONVIF camera with that WS-Discovery endpoint (as\n"
-     "      discover --onvif --json lists it): its settings are read and changed\n"
+     "      the same for the ONVIF camera with that WS-Discovery endpoint (the\n"
+     "      \"endpoint\" that discover lists): its settings are read and changed\n"
      "      through its device service with the same checks, it is restarted when\n"
      "      it asks for that, and the change is confirmed when the endpoint answers\n"
      "      at the new address with the new settings; exit 1 for a refused account\n"},
