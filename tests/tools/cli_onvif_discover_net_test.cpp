@@ -17,7 +17,7 @@
 #include "cli.h"
 #include "discover_command.h"
 #include "onvif_responder.h"
-#include "support/clock.h"
+#include "support/scaled_clock.h"
 
 namespace {
 
@@ -178,6 +178,30 @@ TEST_F(MixedSite, WithoutOnvifOnlyNativeCamerasAreListed)
     EXPECT_EQ(m_responder->ProbesAnswered(), 0u);
 }
 
+// Every camera appears once: the one answering both searches as its native
+// camera, whichever answer came first.
+TEST_F(MixedSite, WatchReportsEachCameraOnceWithItsProtocol)
+{
+    CliInput input;
+    std::ostringstream out;
+    std::ostringstream err;
+    ScaledClock clock{5};
+    const int code = RunDiscoverWithClock({"--watch", "--onvif", "--json", "--bind", "127.0.0.1", "--seconds", "3"},
+                                          input, out, err, clock, 300ms);
+    ASSERT_EQ(code, CLI_OK) << err.str();
+    const std::map<std::string, std::string> expected = {
+        {"127.0.1.1", "native"}, {m_onvif[0].ip, "native"}, {m_onvif[1].ip, "onvif"}, {m_onvif[2].ip, "onvif"}};
+    std::map<std::string, std::string> appeared;
+    for (const std::string& line : Lines(out.str())) {
+        const Json::Value event = Parsed(line);
+        ASSERT_EQ(event["event"].asString(), "appeared") << line;
+        EXPECT_EQ(appeared.count(event["ip"].asString()), 0u) << "twice: " << line;
+        appeared[event["ip"].asString()] = event["protocol"].asString();
+        EXPECT_NE(event["endpoint"].asString(), m_onvif[0].endpoint) << line;
+    }
+    EXPECT_EQ(appeared, expected) << out.str();
+}
+
 // How an ONVIF camera goes away: with a Bye, or silently (two probes unanswered).
 struct LeaveCase {
     const char* name;
@@ -201,10 +225,12 @@ TEST_P(OnvifWatchLeave, CameraAppearsThenLeaves)
     CliInput input;
     std::ostringstream out;
     std::ostringstream err;
-    // Probes every 300 ms: a silent camera leaves within about a second.
+    // Probes every 300 ms: a silent camera leaves within about a second. The
+    // native list refreshes every 800 ms; ONVIF cameras wait for its first.
+    ScaledClock clock{5};
     auto watch = std::async(std::launch::async, [&] {
         return RunDiscoverWithClock({"--watch", "--onvif", "--json", "--bind", "127.0.0.1", "--seconds", "4"}, input,
-                                    out, err, SystemClock(), 300ms);
+                                    out, err, clock, 300ms);
     });
     std::this_thread::sleep_for(1500ms);
     if (GetParam().bye)

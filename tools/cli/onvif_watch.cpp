@@ -22,6 +22,12 @@ std::vector<WatchedField> ChangedOnvifFields(const onvif::OnvifCamera& a, const 
 std::optional<OnvifWatchEvent> OnvifWatch::OnEvent(onvif::WsdEvent event, const onvif::OnvifCamera& camera,
                                                    const std::vector<DeviceRecord>& natives)
 {
+    if (!m_settled) {
+        std::erase_if(m_waiting, [&camera](const onvif::OnvifCamera& c) { return c.endpoint == camera.endpoint; });
+        if (event != onvif::WsdEvent::Left)
+            m_waiting.push_back(camera);
+        return std::nullopt;
+    }
     const auto reported = m_reported.find(camera.endpoint);
     if (event == onvif::WsdEvent::Left) {
         m_paired.erase(camera.endpoint);
@@ -46,4 +52,18 @@ std::optional<OnvifWatchEvent> OnvifWatch::OnEvent(onvif::WsdEvent event, const 
     }
     m_reported.emplace(camera.endpoint, camera);
     return OnvifWatchEvent{WatchEventKind::Appeared, camera, {}, {}};
+}
+
+std::vector<OnvifWatchEvent> OnvifWatch::OnRefresh(const std::vector<DeviceRecord>& natives)
+{
+    std::vector<OnvifWatchEvent> events;
+    if (m_settled)
+        return events;
+    m_settled = true;
+    for (const onvif::OnvifCamera& camera : m_waiting) {
+        if (std::optional<OnvifWatchEvent> event = OnEvent(onvif::WsdEvent::Found, camera, natives))
+            events.push_back(std::move(*event));
+    }
+    m_waiting.clear();
+    return events;
 }

@@ -33,14 +33,18 @@ bool PrintEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool 
     return static_cast<bool>(out);
 }
 
-bool PrintOnvifEvent(std::ostream& out, const OnvifWatchEvent& event, bool json)
+bool PrintOnvifEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json)
 {
+    if (events.empty())
+        return true;
     const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    if (json)
-        PrintOnvifWatchEventJson(out, event, time);
-    else
-        PrintOnvifWatchEventLine(out, event, time);
-    out.flush();
+    for (const OnvifWatchEvent& event : events) {
+        if (json)
+            PrintOnvifWatchEventJson(out, event, time);
+        else
+            PrintOnvifWatchEventLine(out, event, time);
+        out.flush();
+    }
     return static_cast<bool>(out);
 }
 
@@ -60,12 +64,14 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
     bool sendFailing = false;
     while (auto report = source.Next()) {
         std::vector<WatchEvent> events;
-        std::optional<OnvifWatchEvent> onvifEvent;
+        std::vector<OnvifWatchEvent> onvifEvents;
         if (report->kind == ReportKind::Onvif) {
-            onvifEvent = onvifWatch.OnEvent(report->onvifEvent, *report->onvifCamera, table.Devices());
+            if (auto event = onvifWatch.OnEvent(report->onvifEvent, *report->onvifCamera, table.Devices()))
+                onvifEvents.push_back(std::move(*event));
         } else if (report->kind == ReportKind::Refresh) {
             table.RefreshTable();
             events = watch.OnRefresh(table.Devices());
+            onvifEvents = onvifWatch.OnRefresh(table.Devices());
             // Conflicts by the table the window would show, once its ageing has run.
             for (WatchEvent& event : conflicts.OnRefresh(table.Devices()))
                 events.push_back(std::move(event));
@@ -88,7 +94,7 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
                     << std::strerror(error) << "; trying again\n";
             sendFailing = true;
         }
-        if (!PrintEvents(out, events, json) || (onvifEvent && !PrintOnvifEvent(out, *onvifEvent, json))) {
+        if (!PrintEvents(out, events, json) || !PrintOnvifEvents(out, onvifEvents, json)) {
             // Ctrl-C while a write waits for a full pipe interrupts that write.
             if (StopRequested(source.input))
                 break;
