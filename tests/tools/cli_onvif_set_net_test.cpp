@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OnvifSetEnds,
     testing::Values(
         EndCase{"WrongPassword", {}, {"--ip", "127.0.0.70"}, "guess", "account-refused", "refused"},
-        EndCase{"AddressOfAnotherCamera", {}, {"--ip", "127.0.0.51"}, "s3cret", "refused", "nothing was sent"},
+        EndCase{"AddressOfAnotherCamera", {}, {"--ip", "127.0.0.51"}, "s3cret", "refused",
+                "already used by the camera urn:uuid:"},
         EndCase{"GatewayOutsideTheSubnet", {}, {"--gateway", "10.9.9.9"}, "s3cret", "refused", "--force"},
         EndCase{"AddressWhileInDhcp", [](camsim::OnvifSimCamera& c) { c.dhcp = true; }, {"--ip", "127.0.0.70"},
                 "s3cret", "refused", "--dhcp off"},

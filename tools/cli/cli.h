@@ -36,7 +36,7 @@ int RunStatus(const std::vector<std::string>& args, const CliInput& input, std::
 //                     [--password-stdin | --password P] [--parallel N] [--json]
 //                     (--smart ... | --system FILE | --webui FILE)
 int RunUpgrade(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
-// vistrel-cli set --mac MAC [settings] --user U [...]
+// vistrel-cli set (--mac MAC | --endpoint URN) [settings] --user U [...]
 int RunSet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);
 // vistrel-cli one-key-set --mac MAC --user U [...]
 int RunOneKeySet(const std::vector<std::string>& args, const CliInput& input, std::ostream& out, std::ostream& err);

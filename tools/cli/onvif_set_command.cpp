@@ -270,6 +270,16 @@ int OnvifSetSession::Run(const OnvifSetTimes& times)
     std::vector<std::string> computer = LocalIPv4Addresses();
     computer.push_back(m_bindIp);
     m_findings = CheckCameraSettings(before, proposed, others, computer, m_bindIp);
+    // Discovery tells no MAC of an ONVIF camera: its endpoint names it instead.
+    const std::string noMac = MacText(ClearedRecord());
+    for (SettingFinding& finding : m_findings) {
+        if (finding.problem != SettingProblem::AddressUsedByCamera || finding.detail != noMac)
+            continue;
+        for (const onvif::OnvifCamera& camera : m_search.Cameras()) {
+            if (camera.endpoint != m_camera.endpoint && camera.ip == Field(proposed.szIP))
+                finding.detail = PrintableText(camera.endpoint);
+        }
+    }
     if (m_options.port && *m_options.port > 65535) {
         m_findings.push_back({SettingProblem::PortOutOfRange, std::to_string(*m_options.port)});
         return End("refused", "the HTTP port " + std::to_string(*m_options.port) + " does not fit; nothing was sent",
