@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 // One search serves every camera waiting; the worker's own rounds come only
 // every two seconds.
 constexpr auto kSearchAgain = std::chrono::seconds(1);
+constexpr auto kSocketTime = std::chrono::seconds(3);
+constexpr auto kSocketPoll = std::chrono::milliseconds(10);
 
 enum class Stage { Queued, InFlight, Waiting, Done };
 
@@ -131,6 +133,15 @@ AssignmentEnd AddressAssignment::Run(const std::vector<PlannedCamera>& plan, con
             observer->OnFinished(index, result, why);
     };
 
+    // The worker opens the socket with its first search; a request handed
+    // over before that would find no socket and never leave.
+    const Clock::time_point socketBy = Clock::now() + kSocketTime;
+    while (m_engine.LocalPort() == 0 && !StopAsked() && !m_socketFailed && Clock::now() < socketBy) {
+        std::optional<DiscoveryReport> report = m_collector.Next(Clock::now() + kSocketPoll);
+        if (report && report->kind == ReportKind::WorkerFailure && report->code == DISCOVERY_EVENT_SOCKET_FAILED)
+            m_socketFailed = true;
+    }
+
     int inFlight = 0;
     size_t open = queue.size();  // cameras not done yet
     size_t posted = 0;
@@ -140,7 +151,7 @@ AssignmentEnd AddressAssignment::Run(const std::vector<PlannedCamera>& plan, con
     Clock::time_point nextSearch = Clock::time_point::max();
     const auto holdFor = std::chrono::milliseconds(times.inFlightMilliseconds);
     const auto waitFor = std::chrono::seconds(times.waitSeconds);
-    while (open > 0) {
+    while (open > 0 && !m_socketFailed) {
         if (StopAsked()) {
             stopped = true;
             break;
