@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QTableView>
 
+#include <iterator>
+
 #include "gui/pages/catalogue_text.h"
 #include "gui/widgets/dialog_units.h"
 #include "gui/widgets/ipv4_field.h"
@@ -18,24 +20,26 @@ using vistrel::CatalogueText;
 
 namespace {
 
-const QSize kTemplateSize(380, 240);
+const QSize kTemplateSize(420, 240);
 // Two columns of labelled fields, then the table, the summary, the progress
 // bar and the buttons.
-const QRect kLabels[6] = {{7, 12, 72, 8},  {190, 12, 78, 8}, {7, 30, 72, 8},
-                          {190, 30, 78, 8}, {7, 48, 72, 8},  {190, 48, 78, 8}};
-const QRect kFields[6] = {{80, 9, 100, 14},  {270, 9, 103, 14}, {80, 27, 100, 14},
-                          {270, 27, 103, 14}, {80, 45, 100, 14}, {270, 45, 103, 14}};
+const QRect kLabels[6] = {{7, 12, 74, 8},  {212, 12, 84, 8}, {7, 30, 74, 8},
+                          {212, 30, 84, 8}, {7, 48, 74, 8},  {212, 48, 84, 8}};
+const QRect kFields[6] = {{84, 9, 116, 14},  {300, 9, 113, 14}, {84, 27, 116, 14},
+                          {300, 27, 113, 14}, {84, 45, 116, 14}, {300, 45, 113, 14}};
 // Which field each place holds: first, mask, gateway, order, DNS 1, DNS 2.
 constexpr int kFieldOfPlace[6] = {0, 1, 2, -1, 3, 4};
 constexpr int kLabelTexts[6] = {TEXT_ASSIGN_FIRST, TEXT_ASSIGN_MASK, TEXT_ASSIGN_GATEWAY,
                                 TEXT_ASSIGN_ORDER, TEXT_ASSIGN_DNS1, TEXT_ASSIGN_DNS2};
-const QRect kTable(7, 66, 366, 118);
-const QRect kSummary(7, 187, 366, 18);
-const QRect kProgress(7, 207, 366, 9);
-const QRect kStart(7, 220, 60, 14);
-const QRect kCancel(72, 220, 60, 14);
-const QRect kExport(137, 220, 60, 14);
-const QRect kClose(313, 220, 60, 14);
+const QRect kTable(7, 66, 406, 118);
+// Name, MAC, current and new address; the result takes the rest.
+constexpr int kColumnUnits[] = {62, 72, 60, 60};
+const QRect kSummary(7, 187, 406, 18);
+const QRect kProgress(7, 207, 406, 9);
+const QRect kStart(7, 220, 70, 14);
+const QRect kCancel(82, 220, 70, 14);
+const QRect kExport(157, 220, 84, 14);
+const QRect kClose(343, 220, 70, 14);
 
 constexpr int TEXT_CANCEL = 56;              // "Cancel"
 constexpr int TEXT_CLOSE = 28;               // "Close"
@@ -111,7 +115,7 @@ CDlgAssign::CDlgAssign(AssignSite site, std::shared_ptr<IPrompt> prompt, AskLogi
     m_table->horizontalHeader()->setStretchLastSection(true);
     const int markSize = m_table->fontMetrics().ascent();
     m_table->setIconSize(QSize(markSize, markSize));
-    static constexpr int kColumnUnits[AssignModel::ColumnCount - 1] = {70, 72, 58, 58};
+    static_assert(std::size(kColumnUnits) == AssignModel::ColumnCount - 1);
     for (int column = 0; column < AssignModel::ColumnCount - 1; ++column)
         m_table->setColumnWidth(column, units.ToPixelsX(kColumnUnits[column]));
     m_table->setObjectName(QStringLiteral("planTable"));
