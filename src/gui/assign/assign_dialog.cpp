@@ -44,6 +44,7 @@ const QRect kClose(343, 220, 70, 14);
 constexpr int TEXT_CANCEL = 56;              // "Cancel"
 constexpr int TEXT_CLOSE = 28;               // "Close"
 constexpr int TEXT_SEARCH_START_FAILED = 18;  // "Initial failure of local area network search"
+constexpr int TEXT_SOCKET_FAILED = 20;        // "Initial search for socket failure"
 
 // Without mnemonic, parenthesised mnemonic, trailing dots and colon: for
 // accessible names and the caption.
@@ -318,7 +319,6 @@ void CDlgAssign::OnFinished(int index, AssignResult result)
 
 void CDlgAssign::OnEnded(AssignmentEnd end, const std::vector<AssignResult>& results)
 {
-    (void)end;
     int done = 0;
     for (size_t i = 0; i < results.size(); ++i) {
         m_model.SetResult(static_cast<int>(i), results[i]);
@@ -331,6 +331,9 @@ void CDlgAssign::OnEnded(AssignmentEnd end, const std::vector<AssignResult>& res
     m_export->setEnabled(true);
     m_close->setFocus(Qt::OtherFocusReason);
     ShowSummary();
+    // The results say which cameras were not sent; the box says why.
+    if (end == AssignmentEnd::SocketFailed && m_prompt)
+        m_prompt->ShowPrompt(text(TEXT_SOCKET_FAILED), PromptIcon::Warning);
     emit runEnded();
 }
 
