@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/assign_csv.h"
+#include "app/language.h"
 #include "camera_setting.h"
 #include "camera_simulator.h"
 #include "gui/app/vistrel_dlg.h"
@@ -402,6 +403,57 @@ private slots:
         QCOMPARE(prompt->asked.size(), size_t(1));
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->Running());
+    }
+
+    void keyboardAndNames_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << int(LANGUAGE_ENGLISH);
+        QTest::newRow("Chinese") << int(LANGUAGE_CHINESE);
+        QTest::newRow("Japanese") << int(LANGUAGE_JAPANESE);
+    }
+
+    // Tab goes row by row through the fields, then the table and the buttons;
+    // every field has a label with its own mnemonic and an accessible name.
+    void keyboardAndNames()
+    {
+        QFETCH(int, language);
+        SetLanguage(language);
+        AssignSite site;
+        site.chosen = {Camera(1, kFactory)};
+        site.listed = site.chosen;
+        site.adapter = LoopbackAdapter();
+        CDlgAssign dialog(site, prompt, nullptr);
+        dialog.show();
+        SetLanguage(LANGUAGE_ENGLISH);
+
+        const QStringList expected = {"firstField", "maskField",  "gatewayField", "orderBox",
+                                      "dns1Field",  "dns2Field",  "planTable",    "startButton",
+                                      "exportButton", "closeButton"};
+        QStringList chain;
+        QWidget* widget = dialog.FirstField();
+        do {
+            if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != dialog.FirstField() && chain.size() < 20);
+        QCOMPARE(chain, expected);
+
+        QSet<QChar> mnemonics;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            const int amp = label->text().indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < label->text().size(), qPrintable(label->text()));
+            const QChar key = label->text().at(amp + 1).toLower();
+            QVERIFY2(!mnemonics.contains(key), qPrintable(label->text()));
+            mnemonics.insert(key);
+            QVERIFY(!label->buddy()->accessibleName().isEmpty());
+            QVERIFY(!label->buddy()->accessibleName().contains(QLatin1Char('&')));
+        }
+        QCOMPARE(mnemonics.size(), 6);
+        for (CXPButton* button : dialog.findChildren<CXPButton*>())
+            QVERIFY(!button->accessibleName().isEmpty());
     }
 
     void exportQuotesAndDisarmsFields_data()

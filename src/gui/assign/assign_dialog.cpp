@@ -199,6 +199,9 @@ void CDlgAssign::LoadTexts()
     m_cancel->setText(CatalogueText(TEXT_CANCEL));
     m_export->setText(CatalogueText(TEXT_ASSIGN_EXPORT));
     m_close->setText(CatalogueText(TEXT_CLOSE));
+    for (CXPButton* button : {m_start, m_cancel, m_export, m_close})
+        button->setAccessibleName(AccessibleCaption(button->text()));
+    m_progress->setAccessibleName(AccessibleCaption(CatalogueText(TEXT_ASSIGN_COMMAND)));
     m_model.LoadTexts();
     ShowSummary();
 }
@@ -232,6 +235,7 @@ void CDlgAssign::ShowSummary()
     }
     if (m_ran || Running()) {
         m_summary->setText(CatalogueText(TEXT_ASSIGN_PROGRESS).arg(m_done).arg(m_progress->maximum()));
+        m_progress->setAccessibleDescription(m_summary->text());
         return;
     }
     QStringList lines;
