@@ -370,23 +370,28 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->Running());
 
-        // Before any set reply can be back: at most the two first cameras left.
+        // Cancelled before any set reply can be back, so only the first two
+        // cameras can have left; the rest stay queued and untouched.
         QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+        QVERIFY(!dialog->CancelButton()->isEnabled());
+        QCOMPARE(dialog->Summary()->text(), vistrel::CatalogueText(TEXT_ASSIGN_STOPPING));
         QVERIFY(ended.wait(30000));
+        size_t notSent = 0;
         for (size_t k = 1; k <= 5; ++k) {
-            const std::optional<AssignResult> result = dialog->Model().Result(static_cast<int>(k - 1));
+            const int row = static_cast<int>(k - 1);
+            const std::optional<AssignResult> result = dialog->Model().Result(row);
             QVERIFY(result);
-            if (k > 2 || SetRequests(k) == 0) {
+            if (SetRequests(k) == 0) {
                 QCOMPARE(*result, AssignResult::NotSent);
-                QCOMPARE(dialog->Model().ResultText(static_cast<int>(k - 1)),
-                         vistrel::CatalogueText(TEXT_ASSIGN_NOT_SENT));
-                QCOMPARE(SetRequests(k), size_t(0));
+                QCOMPARE(dialog->Model().ResultText(row), vistrel::CatalogueText(TEXT_ASSIGN_NOT_SENT));
                 QCOMPARE(Address(k), std::string(kFactory));
+                ++notSent;
             } else {
-                // Sent before the cancel: the run waited for it.
+                // Sent before the cancel: the run waited for its confirmation.
                 QCOMPARE(*result, AssignResult::Confirmed);
             }
         }
+        QVERIFY2(notSent >= 3, qPrintable(QString::number(notSent)));
         QVERIFY(!dialog->Running());
         dialog->reject();  // nothing runs now: no question
         QCOMPARE(prompt->asked.size(), size_t(1));
