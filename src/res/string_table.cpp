@@ -138,6 +138,40 @@ const StringTable kStringsEnglish = {
     // Conflicts in the camera list; followed by a blank and the other party.
     "The same MAC address also answers at:",
     "Conflict on the network",  // 223
+    // The range assignment dialog.
+    "&Assign Addresses...",  // 224
+    "&First address:",
+    "Subnet &mask:",
+    "&Gateway:",
+    "DNS &1:",
+    "DNS &2:",  // 229
+    "&Order:",
+    "As listed",
+    "By MAC address",
+    "By current address",
+    "Camera name",  // 234
+    "MAC address",
+    "Current address",
+    "New address",
+    "Result",
+    "&Start",  // 239
+    "&Export...",
+    "Confirmed",
+    "Already in place",
+    "Account refused",
+    "Not confirmed",  // 244
+    "Not sent",
+    "Not on the network",
+    "Sending...",
+    "No free address left in the subnet",
+    "%1 cameras get new addresses; %2 already have them.",  // 249
+    "%1 problems must be mended before the assignment can start.",
+    "The subnet is %1 addresses short.",
+    "%1 of %2 cameras done",
+    "The addresses are still being assigned. Stop now and close? Cameras already sent may still change.",
+    "The file could not be written:",  // 254
+    "Stopping: waiting for the cameras already sent...",
+    "CSV files (*.csv)",
 };
 
 const StringTable kStringsChinese = {
@@ -266,6 +300,40 @@ const StringTable kStringsChinese = {
     "该摄像机已不在列表中，未开始升级:",  // 221
     "相同的MAC地址也在以下地址应答:",
     "网络冲突",  // 223
+    // The range assignment dialog.
+    "批量分配地址(&A)...",  // 224
+    "起始地址(&F):",
+    "子网掩码(&M):",
+    "网关(&G):",
+    "首选DNS(&1):",
+    "备用DNS(&2):",  // 229
+    "顺序(&O):",
+    "按列表顺序",
+    "按MAC地址",
+    "按当前地址",
+    "摄像机名称",  // 234
+    "MAC地址",
+    "当前地址",
+    "新地址",
+    "结果",
+    "开始(&S)",  // 239
+    "导出(&E)...",
+    "已确认",
+    "已是目标地址",
+    "账户被拒绝",
+    "未确认",  // 244
+    "未发送",
+    "不在网络上",
+    "正在发送...",
+    "子网中没有可用地址",
+    "%1 台摄像机将获得新地址；%2 台已是目标地址。",  // 249
+    "有 %1 个问题，解决后才能开始分配。",
+    "子网中还缺少 %1 个地址。",
+    "已完成 %1/%2 台摄像机",
+    "正在分配地址。立即停止并关闭吗？已发送的摄像机仍可能更改。",
+    "无法写入文件:",  // 254
+    "正在停止：等待已发送的摄像机...",
+    "CSV 文件 (*.csv)",
 };
 
 const StringTable kStringsJapanese = {
@@ -393,4 +461,38 @@ const StringTable kStringsJapanese = {
     "カメラが一覧にないため、アップグレードを開始しませんでした:",  // 221
     "同じMACアドレスが次のアドレスでも応答しています:",
     "ネットワーク上の競合",  // 223
+    // The range assignment dialog.
+    "アドレスの一括割り当て(&A)...",  // 224
+    "開始アドレス(&F):",
+    "サブネットマスク(&M):",
+    "ゲートウェイ(&G):",
+    "優先DNS(&1):",
+    "代替DNS(&2):",  // 229
+    "順序(&O):",
+    "一覧の順",
+    "MACアドレス順",
+    "現在のアドレス順",
+    "カメラ名",  // 234
+    "MACアドレス",
+    "現在のアドレス",
+    "新しいアドレス",
+    "結果",
+    "開始(&S)",  // 239
+    "エクスポート(&E)...",
+    "確認済み",
+    "設定済み",
+    "アカウントが拒否されました",
+    "未確認",  // 244
+    "未送信",
+    "ネットワーク上にありません",
+    "送信中...",
+    "サブネットに空きアドレスがありません",
+    "%1 台のカメラに新しいアドレスを割り当てます。%2 台は設定済みです。",  // 249
+    "%1 件の問題があります。解決するまで割り当てを開始できません。",
+    "サブネットのアドレスが %1 個不足しています。",
+    "%2 台中 %1 台完了",
+    "アドレスの割り当て中です。停止して閉じますか？送信済みのカメラは変更される場合があります。",
+    "ファイルを書き込めませんでした:",  // 254
+    "停止中: 送信済みのカメラを待っています...",
+    "CSV ファイル (*.csv)",
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 123;
+constexpr int TEXT_COUNT = 156;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -44,3 +44,38 @@ constexpr int TEXT_CAMERA_LEFT_LIST = 120;  // followed by a blank, the MAC, a b
 // Conflict marks of the camera list and the General page.
 constexpr int TEXT_MAC_ANSWERS_ELSEWHERE = 121;  // followed by a blank and the other addresses
 constexpr int TEXT_CONFLICT = 122;               // the heading of the General page's conflict line
+
+// The range assignment dialog ("%1", "%2" are filled in by the window).
+constexpr int TEXT_ASSIGN_COMMAND = 123;
+constexpr int TEXT_ASSIGN_FIRST = 124;
+constexpr int TEXT_ASSIGN_MASK = 125;
+constexpr int TEXT_ASSIGN_GATEWAY = 126;
+constexpr int TEXT_ASSIGN_DNS1 = 127;
+constexpr int TEXT_ASSIGN_DNS2 = 128;
+constexpr int TEXT_ASSIGN_ORDER = 129;
+constexpr int TEXT_ASSIGN_ORDER_LIST = 130;
+constexpr int TEXT_ASSIGN_ORDER_MAC = 131;
+constexpr int TEXT_ASSIGN_ORDER_IP = 132;
+constexpr int TEXT_ASSIGN_COLUMN_NAME = 133;
+constexpr int TEXT_ASSIGN_COLUMN_MAC = 134;
+constexpr int TEXT_ASSIGN_COLUMN_FROM = 135;
+constexpr int TEXT_ASSIGN_COLUMN_TO = 136;
+constexpr int TEXT_ASSIGN_COLUMN_RESULT = 137;
+constexpr int TEXT_ASSIGN_START = 138;
+constexpr int TEXT_ASSIGN_EXPORT = 139;
+constexpr int TEXT_ASSIGN_CONFIRMED = 140;
+constexpr int TEXT_ASSIGN_IN_PLACE = 141;
+constexpr int TEXT_ASSIGN_REFUSED = 142;
+constexpr int TEXT_ASSIGN_NOT_CONFIRMED = 143;
+constexpr int TEXT_ASSIGN_NOT_SENT = 144;
+constexpr int TEXT_ASSIGN_ABSENT = 145;
+constexpr int TEXT_ASSIGN_SENDING = 146;
+constexpr int TEXT_ASSIGN_NO_ADDRESS = 147;
+constexpr int TEXT_ASSIGN_READY = 148;
+constexpr int TEXT_ASSIGN_PROBLEMS = 149;
+constexpr int TEXT_ASSIGN_SHORT = 150;
+constexpr int TEXT_ASSIGN_PROGRESS = 151;
+constexpr int TEXT_ASSIGN_CLOSE_RUNNING = 152;
+constexpr int TEXT_ASSIGN_WRITE_FAILED = 153;
+constexpr int TEXT_ASSIGN_STOPPING = 154;
+constexpr int TEXT_ASSIGN_CSV_FILES = 155;

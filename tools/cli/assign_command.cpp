@@ -1,69 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assign_command.h"
 
-#include <chrono>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <optional>
 
+#include "app/address_assignment.h"
 #include "app/address_plan.h"
 #include "app/camera_table.h"
 #include "assign_options.h"
 #include "assign_report.h"
 #include "cli.h"
 #include "default_address.h"
-#include "discovery/discovery_control.h"
-#include "discovery/discovery_messages.h"
-#include "discovery_collector.h"
 #include "netcard/net_card_info.h"
 #include "support/utf8_text.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kSearchAgain = std::chrono::seconds(1);
 
 const char* const kUsage =
     "usage: vistrel-cli assign (--from FILE | --mac MAC ...) --first ADDR [--mask M] [--gateway G]\n"
     "           [--dns1 D] [--dns2 D] [--order list|mac|ip] [--dry-run] --user U\n"
     "           [--password-stdin | --password P] [--bind ADDR] [--parallel N] [--wait SECONDS] [--json]\n";
 
-// The new settings are what the camera must answer with.
-bool AnswersWith(const DeviceRecord& seen, const DeviceRecord& proposed)
-{
-    return FieldText(seen.szIP) == FieldText(proposed.szIP) && FieldText(seen.szMask) == FieldText(proposed.szMask) &&
-           FieldText(seen.szGateway) == FieldText(proposed.szGateway) &&
-           FieldText(seen.szDns1) == FieldText(proposed.szDns1) &&
-           FieldText(seen.szDns2) == FieldText(proposed.szDns2) && seen.byDhcp == proposed.byDhcp;
-}
-
-enum class Stage { Queued, InFlight, Waiting, Done };
-
-struct Job {
-    PlannedCamera plan;
-    AssignRow row;
-    Stage stage = Stage::Queued;
-    Clock::time_point sentAt;
-    size_t postedAs = 0;  // its place among the requests handed to the worker
-};
-
-class AssignSession {
+class AssignSession final : private IAssignmentObserver {
 public:
     AssignSession(const AssignOptions& options, const CliInput& input, std::ostream& out, std::ostream& err,
                   IAdapterReader* reader, const AssignTimes& times)
         : m_options(options), m_input(input), m_out(out), m_err(err), m_reader(reader), m_times(times)
     {
     }
-    ~AssignSession() { StopDiscovery(m_engine, m_worker); }
 
     int Run();
 
 private:
     int Fail(const std::string& message, int code)
     {
-        StopDiscovery(m_engine, m_worker);
         m_err << "vistrel-cli assign: " << message << '\n';
         return code;
     }
@@ -72,15 +42,10 @@ private:
         if (!m_options.json)
             m_out << line << std::endl;
     }
-    bool Search();
     int Send();
-    void Finish(Job& job, AssignResult result, const std::string& why);
+    // IAssignmentObserver
+    void OnFinished(size_t index, AssignResult result, const std::string& why) override;
     int Report(bool stopped);
-    Job* JobOf(const DeviceRecord& record)
-    {
-        const auto found = m_byMac.find(MacText(record));
-        return found == m_byMac.end() ? nullptr : &m_jobs[found->second];
-    }
 
     const AssignOptions& m_options;
     const CliInput& m_input;
@@ -89,170 +54,40 @@ private:
     IAdapterReader* m_reader;
     AssignTimes m_times;
 
-    DiscoveryCollector m_collector;
-    const StopWakeup m_wakeOnStop{m_input, [this] { m_collector.Interrupt(); }};
-    CFindH264Cam m_engine;
-    CUpdateThread m_worker;
+    AddressAssignment m_run{m_input.stop};
+    const StopWakeup m_wakeOnStop{m_input, [this] { m_run.Stop(); }};
     std::string m_bindIp;
-    bool m_stopped = false;
     bool m_socketFailed = false;
     std::map<std::string, DeviceRecord> m_heard;  // every device of the first search, by MAC and address
-    std::vector<Job> m_jobs;                      // in the plan's order
-    std::map<std::string, size_t> m_byMac;
+    std::vector<PlannedCamera> m_plan;
+    std::vector<AssignRow> m_rows;  // the plan's cameras, in its order
     std::vector<AssignRow> m_absent;
-    size_t m_posted = 0;
 };
 
-bool AssignSession::Search()
+void AssignSession::OnFinished(size_t index, AssignResult result, const std::string& why)
 {
-    std::map<std::string, bool> wanted;
-    for (const AssignCamera& camera : m_options.cameras)
-        wanted[camera.mac] = false;
-    size_t missing = wanted.size();
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(m_times.findSeconds);
-    while (!StopRequested(m_input) && Clock::now() < deadline) {
-        std::optional<DiscoveryReport> report = m_collector.Next(deadline);
-        if (!report)
-            continue;
-        if (report->kind == ReportKind::WorkerFailure && report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
-            m_socketFailed = true;
-            return false;
-        }
-        if (report->kind != ReportKind::SearchReply)
-            continue;
-        const DeviceRecord& record = *report->record;
-        m_heard[CameraKey(record)] = record;
-        const auto found = wanted.find(MacText(record));
-        if (found != wanted.end() && !found->second) {
-            found->second = true;
-            if (--missing == 0)
-                deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(m_times.othersMilliseconds));
-        }
-    }
-    m_stopped = StopRequested(m_input);
-    return !m_stopped;
-}
-
-void AssignSession::Finish(Job& job, AssignResult result, const std::string& why)
-{
-    job.stage = Stage::Done;
-    job.row.result = result;
-    Say(job.row.mac + " " + vistrel::PrintableText(job.row.from) + " -> " + job.row.to + ": " +
-        AssignResultName(result) + (why.empty() ? "" : " (" + why + ")"));
+    const AssignRow& row = m_rows[index];
+    Say(row.mac + " " + vistrel::PrintableText(row.from) + " -> " + row.to + ": " + AssignResultName(result) +
+        (why.empty() ? "" : " (" + why + ")"));
 }
 
 int AssignSession::Send()
 {
-    std::deque<size_t> queue;
-    for (size_t i = 0; i < m_jobs.size(); ++i) {
-        if (m_jobs[i].stage == Stage::Queued)
-            queue.push_back(i);
-    }
-    int inFlight = 0;
-    size_t open = queue.size();  // cameras not done yet
-    Clock::time_point nextSearch = Clock::time_point::max();
-    const auto holdFor = std::chrono::milliseconds(m_times.inFlightMilliseconds);
-    const auto waitFor = std::chrono::seconds(m_options.waitSeconds);
-    while (open > 0) {
-        if (StopRequested(m_input)) {
-            m_stopped = true;
-            break;
-        }
-        while (inFlight < m_options.parallel && !queue.empty()) {
-            Job& job = m_jobs[queue.front()];
-            queue.pop_front();
-            // Broadcast: the camera may sit outside this computer's subnet,
-            // as a factory address usually does. Its answer counts from its
-            // current address and MAC alone.
-            const SetTarget target{std::string(FieldText(job.plan.current.szIP)), false};
-            if (!m_worker.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(job.plan.proposed),
-                                            target)) {
-                m_socketFailed = true;
-                break;
-            }
-            job.stage = Stage::InFlight;
-            job.sentAt = Clock::now();
-            job.postedAs = m_posted++;
-            ++inFlight;
-            if (nextSearch == Clock::time_point::max())
-                nextSearch = Clock::now() + kSearchAgain;
-        }
-        if (m_socketFailed)
-            break;
-
-        Clock::time_point wake = nextSearch;
-        for (const Job& job : m_jobs) {
-            if (job.stage == Stage::InFlight)
-                wake = std::min(wake, job.sentAt + holdFor);
-            if (job.stage == Stage::InFlight || job.stage == Stage::Waiting)
-                wake = std::min(wake, job.sentAt + waitFor);
-        }
-        std::optional<DiscoveryReport> report = m_collector.Next(wake);
-        const Clock::time_point now = Clock::now();
-        if (now >= nextSearch) {
-            // One search serves every camera waiting; the worker's own
-            // rounds come only every two seconds.
-            m_worker.PostThreadMessage(WM_SEARCH_NOW);
-            nextSearch = now + kSearchAgain;
-        }
-        if (report && report->kind == ReportKind::WorkerFailure && report->code == DISCOVERY_EVENT_SOCKET_FAILED) {
-            m_socketFailed = true;
-            break;
-        }
-        if (report && report->kind == ReportKind::SetResult && report->record) {
-            Job* job = JobOf(*report->record);
-            if (job && (job->stage == Stage::InFlight || job->stage == Stage::Waiting)) {
-                if (job->stage == Stage::InFlight)
-                    --inFlight;
-                if (report->code == SET_ERR_AUTH || report->code == SET_ERR_RIGHTS) {
-                    Finish(*job, AssignResult::Refused,
-                           report->code == SET_ERR_AUTH ? "the camera refused the account or password"
-                                                        : "the account lacks the rights to change settings");
-                    --open;
-                } else {
-                    job->stage = Stage::Waiting;
-                }
-            }
-        } else if (report && report->kind == ReportKind::SearchReply) {
-            Job* job = JobOf(*report->record);
-            if (job && (job->stage == Stage::InFlight || job->stage == Stage::Waiting) &&
-                AnswersWith(*report->record, job->plan.proposed)) {
-                if (job->stage == Stage::InFlight)
-                    --inFlight;
-                Finish(*job, AssignResult::Confirmed, "");
-                --open;
-            }
-        }
-        for (Job& job : m_jobs) {
-            if (job.stage == Stage::InFlight && now >= job.sentAt + holdFor) {
-                job.stage = Stage::Waiting;  // no answer yet: it may still come, but frees the place
-                --inFlight;
-            }
-            if (job.stage == Stage::Waiting && now >= job.sentAt + waitFor) {
-                Finish(job, AssignResult::NotConfirmed,
-                       "no answer with the new settings within " + std::to_string(m_options.waitSeconds) + " s");
-                --open;
-            }
-        }
-    }
-    // Once the worker has ended, its count says which requests left: it
-    // sends them in the order they were handed over.
-    StopDiscovery(m_engine, m_worker);
-    const uint64_t sent = m_worker.SetRequestsSent();
-    for (Job& job : m_jobs) {
-        if (job.stage == Stage::Queued || (job.stage != Stage::Done && job.postedAs >= sent))
-            job.row.result = AssignResult::NotSent;
-        else if (job.stage != Stage::Done)
-            job.row.result = AssignResult::NotConfirmed;
-    }
-    return Report(m_stopped);
+    AssignmentTimes times;
+    times.parallel = m_options.parallel;
+    times.waitSeconds = m_options.waitSeconds;
+    times.inFlightMilliseconds = m_times.inFlightMilliseconds;
+    std::vector<AssignResult> results;
+    const AssignmentEnd end = m_run.Run(m_plan, times, this, results);
+    for (size_t i = 0; i < results.size(); ++i)
+        m_rows[i].result = results[i];
+    m_socketFailed = end == AssignmentEnd::SocketFailed;
+    return Report(end == AssignmentEnd::Stopped);
 }
 
 int AssignSession::Report(bool stopped)
 {
-    std::vector<AssignRow> rows;
-    for (const Job& job : m_jobs)
-        rows.push_back(job.row);
+    std::vector<AssignRow> rows = m_rows;
     rows.insert(rows.end(), m_absent.begin(), m_absent.end());
     bool allGood = true;
     for (const AssignRow& row : rows)
@@ -269,7 +104,7 @@ int AssignSession::Report(bool stopped)
         return CLI_STOPPED;
     }
     if (m_socketFailed)
-        m_err << "vistrel-cli assign: the discovery socket failed: " << std::strerror(m_engine.LastError()) << '\n';
+        m_err << "vistrel-cli assign: the discovery socket failed: " << std::strerror(m_run.LastError()) << '\n';
     return allGood ? CLI_OK : CLI_FAILED;
 }
 
@@ -325,13 +160,18 @@ int AssignSession::Run()
     range.dns1 = m_options.dns1.value_or(adapter ? adapter->strDns1 : "");
     range.dns2 = m_options.dns2.value_or(adapter ? adapter->strDns2 : "");
 
-    if (StartDiscovery(m_engine, m_worker, m_bindIp, &m_collector) != DiscoveryStartResult::Started)
+    if (StopRequested(m_input))
+        m_run.Stop();  // asked before the wake-up was registered
+    if (!m_run.Start(m_bindIp))
         return Fail("cannot start the discovery threads (too many threads or too little memory?)", CLI_FAILED);
     Say("searching from " + m_bindIp + " for " + std::to_string(m_options.cameras.size()) + " cameras");
-    if (!Search()) {
-        if (m_stopped)
+    std::vector<std::string> wanted;
+    for (const AssignCamera& camera : m_options.cameras)
+        wanted.push_back(camera.mac);
+    if (!m_run.Search(wanted, m_times.findSeconds, m_times.othersMilliseconds, m_heard)) {
+        if (m_run.StopAsked())
             return Fail("stopped during the search; nothing was sent", CLI_STOPPED);
-        return Fail("cannot open the discovery socket on " + m_bindIp + ": " + std::strerror(m_engine.LastError()),
+        return Fail("cannot open the discovery socket on " + m_bindIp + ": " + std::strerror(m_run.LastError()),
                     CLI_FAILED);
     }
 
@@ -373,25 +213,15 @@ int AssignSession::Run()
     if (plan.refusal != PlanRefusal::None)
         return Fail("the plan is refused: " + PlanRefusalText(plan, range) + "; nothing was sent", CLI_BAD_ARGUMENTS);
 
-    for (const PlannedCamera& p : plan.cameras) {
-        Job job;
-        job.plan = p;
-        job.row = {MacText(p.current), std::string(FieldText(p.current.szName)),
-                   std::string(FieldText(p.current.szIP)), std::string(FieldText(p.proposed.szIP)),
-                   AssignResult::Planned};
-        if (p.inPlace) {
-            job.stage = Stage::Done;
-            job.row.result = AssignResult::InPlace;
-        }
-        m_byMac[job.row.mac] = m_jobs.size();
-        m_jobs.push_back(std::move(job));
+    m_plan = plan.cameras;
+    for (const PlannedCamera& p : m_plan) {
+        m_rows.push_back({MacText(p.current), std::string(FieldText(p.current.szName)),
+                          std::string(FieldText(p.current.szIP)), std::string(FieldText(p.proposed.szIP)),
+                          p.inPlace ? AssignResult::InPlace : AssignResult::Planned});
     }
 
     if (m_options.dryRun) {
-        StopDiscovery(m_engine, m_worker);
-        std::vector<AssignRow> rows;
-        for (const Job& job : m_jobs)
-            rows.push_back(job.row);
+        std::vector<AssignRow> rows = m_rows;
         rows.insert(rows.end(), m_absent.begin(), m_absent.end());
         if (m_options.json)
             PrintAssignJson(m_out, rows, false);
@@ -399,7 +229,7 @@ int AssignSession::Run()
             PrintAssignTable(m_out, rows);
         return m_absent.empty() ? CLI_OK : CLI_FAILED;
     }
-    Say("sending to " + std::to_string(m_jobs.size()) + " cameras, at most " + std::to_string(m_options.parallel) +
+    Say("sending to " + std::to_string(m_rows.size()) + " cameras, at most " + std::to_string(m_options.parallel) +
         " at once, mask " + range.mask + ", gateway " + (range.gateway.empty() ? "none" : range.gateway));
     return Send();
 }

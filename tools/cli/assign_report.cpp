@@ -28,20 +28,6 @@ std::string JsonOrNull(const std::string& text)
 
 }  // namespace
 
-const char* AssignResultName(AssignResult result)
-{
-    switch (result) {
-    case AssignResult::Planned: return "planned";
-    case AssignResult::Confirmed: return "confirmed";
-    case AssignResult::InPlace: return "in-place";
-    case AssignResult::Refused: return "refused";
-    case AssignResult::NotConfirmed: return "not-confirmed";
-    case AssignResult::NotSent: return "not-sent";
-    case AssignResult::Absent: return "absent";
-    }
-    return "unknown";
-}
-
 void PrintAssignTable(std::ostream& out, const std::vector<AssignRow>& rows)
 {
     using Line = std::array<std::string, 5>;

@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class AssignResult {
-    Planned,       // dry run: would be sent
-    Confirmed,     // answers at its new address with the new settings
-    InPlace,       // already had them: nothing sent
-    Refused,       // the camera refused the account (or its rights)
-    NotConfirmed,  // sent, but never answered with the new settings
-    NotSent,       // stopped, or the discovery socket failed, before its turn
-    Absent,        // in the list, but not on the LAN
-};
+#include "app/address_assignment.h"
 
 struct AssignRow {
     std::string mac;
@@ -24,9 +16,6 @@ struct AssignRow {
     std::string to;    // the planned address; empty when none
     AssignResult result = AssignResult::Planned;
 };
-
-// "confirmed", "in-place", ...: the stable names scripts read.
-const char* AssignResultName(AssignResult result);
 
 // Columns CAMERA, NAME, OLD ADDRESS, NEW ADDRESS, RESULT; a dry run's plan
 // leaves out the result of cameras still to be sent.

@@ -2,10 +2,13 @@
 // vistrel-screenshots DIR: inside a private network with 25 simulated
 // cameras, renders the main window (cameras listed, one selected; then with
 // conflicts marked and a conflicting camera selected) and the login dialog,
-// the About box and the settings warning in each interface language to PNG
-// files, for looking at.
+// the About box, the settings warning and the Assign Addresses dialog (a
+// preview with a problem marked, then after a run) in each interface language
+// to PNG files, for looking at.
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -21,6 +24,9 @@
 #include "gui/app/about_dlg.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/app/window_services.h"
+#include "gui/assign/assign_dialog.h"
+#include "gui/widgets/ipv4_field.h"
+#include "gui/widgets/xp_button.h"
 #include "gui/pages/login_dialog.h"
 #include "support/private_network.h"
 
@@ -60,6 +66,45 @@ void FeedConflictingReplies(CVistrelDlg& window)
         record->bSeen = 1;
     window.Bridge().PostSearchReply(std::move(sameMac));
     window.Bridge().PostSearchReply(std::move(sameAddress));
+}
+
+void SelectRows(CVistrelDlg& window, int first, int count)
+{
+    QTableView* list = window.CameraList();
+    list->selectionModel()->clearSelection();
+    for (int row = first; row < first + count; ++row)
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The dialog for `count` listed cameras from row `first`, with a range. It
+// plans on the loopback network the simulated cameras answer on (the window's
+// adapter is the virtual one, whose subnet they are not in).
+std::unique_ptr<CDlgAssign> AssignDialog(CVistrelDlg& window, int first, int count, const char* from,
+                                         const char* mask, const char* gateway)
+{
+    SelectRows(window, first, count);
+    AssignSite site;
+    const std::vector<DeviceRecord>& devices = window.Table().Devices();
+    for (int row = first; row < first + count && row < static_cast<int>(devices.size()); ++row)
+        site.chosen.push_back(devices[static_cast<size_t>(row)]);
+    site.listed = devices;
+    site.computerAddresses = {"127.0.0.1"};
+    site.adapter.strIP = "127.0.0.1";
+    site.adapter.strMask = "255.0.0.0";
+    site.adapter.strDns1 = "127.0.1.253";
+    auto dialog = std::make_unique<CDlgAssign>(std::move(site), std::make_shared<MessageBoxPrompt>(),
+                                               [](QWidget*, Credentials& login) {
+                                                   login = {QStringLiteral("admin"), QString()};
+                                                   return true;
+                                               },
+                                               &window);
+    dialog->FirstField()->setText(QLatin1String(from));
+    dialog->MaskField()->setText(QLatin1String(mask));
+    dialog->GatewayField()->setText(QLatin1String(gateway));
+    dialog->show();
+    QTest::qWait(50);
+    return dialog;
 }
 
 }  // namespace
@@ -128,6 +173,29 @@ int main(int argc, char** argv)
         QTest::qWait(50);
         ok = Save(*warning, dir, QStringLiteral("warning-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
         warning->close();
+        // Eight cameras for a /29 from .241: six host addresses, so the two
+        // last cameras are marked and Start stays disabled.
+        if (std::unique_ptr<CDlgAssign> preview = AssignDialog(window, 3, 8, "127.0.1.241", "255.255.255.248", "")) {
+            ok = Save(*preview, dir, QStringLiteral("assign-preview-%1.png").arg(QLatin1String(suffixes[language]))) &&
+                 ok;
+        } else {
+            std::fprintf(stderr, "vistrel-screenshots: no assign dialog\n");
+            ok = false;
+        }
+        // A run moves three cameras of its own per language.
+        const int first = 12 + 3 * language;
+        const std::string range = "127.0.1." + std::to_string(101 + 3 * language);
+        if (std::unique_ptr<CDlgAssign> run =
+                AssignDialog(window, first, 3, range.c_str(), "255.255.255.0", "127.0.1.254")) {
+            QSignalSpy ended(run.get(), &CDlgAssign::runEnded);
+            run->StartButton()->click();
+            if (!ended.wait(30000)) {
+                std::fprintf(stderr, "vistrel-screenshots: the assignment did not end\n");
+                ok = false;
+            }
+            QTest::qWait(50);
+            ok = Save(*run, dir, QStringLiteral("assign-run-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
+        }
         window.done(QDialog::Rejected);
     }
     simulator.Stop();

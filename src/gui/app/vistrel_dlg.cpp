@@ -187,6 +187,7 @@ void CVistrelDlg::CreateControls()
     m_listCamera->horizontalHeader()->setHighlightSections(false);
     m_listCamera->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listCamera->viewport()->installEventFilter(this);
+    CreateAssignCommand();
     m_labelCount = new QLabel(this);
     place(m_labelCount, kLabelCount);
     m_btnExport = button(kButtonExport);
@@ -264,6 +265,7 @@ void CVistrelDlg::LoadTexts()
         m_editPanel[i]->setAccessibleName(PlainCaption(UiText(kPanelTexts[i])));
     }
     m_groupCameras->setTitle(UiText(109));
+    m_actAssign->setText(UiText(TEXT_ID_BASE + TEXT_ASSIGN_COMMAND));
     m_groupInfo->setTitle(UiText(110));
     // The true count: a label reading 0 beside a full list would contradict it.
     UpdateCountLabel(m_model.RowCount());

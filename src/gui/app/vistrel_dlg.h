@@ -22,6 +22,7 @@
 #include "gui/widgets/dialog_units.h"
 #include "netcard/adapter_info.h"
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class CXPButton;
+class CDlgAssign;
 class CDlgBasicInfo;
 class CDlgOtherInfo;
 class CDlgSmartUpgd;
@@ -52,6 +54,11 @@ public:
     void OnExport();
     void OnOpenWebPage();
     void OnAbout();
+    // The selected cameras to a planned range of addresses, in a dialog of
+    // their own; Make gives that dialog, or none while nothing is selected.
+    void OnAssignAddresses();
+    std::unique_ptr<CDlgAssign> MakeAssignDialog();
+    QAction* AssignAction() const { return m_actAssign; }
     // Others page: the login dialog, then the manual upgrade of its camera.
     void OnManualUpgrade();
 
@@ -86,6 +93,7 @@ private:
     void OnSetResult(int32_t result) override;
 
     void CreateControls();
+    void CreateAssignCommand();
     void FillAdapters();
     void StartFirstDiscovery();
     void FillAdapterPanel(int index);
@@ -133,6 +141,7 @@ private:
     QComboBox* m_comboAdapter = nullptr;
     QComboBox* m_comboLanguage = nullptr;
     QTableView* m_listCamera = nullptr;
+    QAction* m_actAssign = nullptr;
     QLabel* m_labelCount = nullptr;
     CXPButton* m_btnExport = nullptr;
     CXPButton* m_btnOneKeySet = nullptr;

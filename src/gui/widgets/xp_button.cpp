@@ -157,7 +157,9 @@ void CXPButton::paintEvent(QPaintEvent*)
         ++x;
         ++y;
     }
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
+    // Not clipped to the box: a caption mixing scripts ("导出(&E)") takes the
+    // fallback font's taller line and would lose its lower edge.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextDontClip;
     const QRect textBox(x, y, textWidth + 1, textHeight);
     painter.setFont(font());
     if (isEnabled()) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "discovery_collector.h"
+#include "discovery/discovery_collector.h"
 
 #include "discovery/discovery_messages.h"
 
