@@ -138,6 +138,12 @@ const StringTable kStringsEnglish = {
     // Conflicts in the camera list; followed by a blank and the other party.
     "The same MAC address also answers at:",
     "Conflict on the network",  // 223
+    // ONVIF cameras.
+    "ONVIF",  // 224
+    "Firmware upgrades of this camera (ONVIF) are not supported here.",
+    "The camera's settings could not be read through ONVIF:",
+    "The camera did not take the new settings:",
+    "The camera accepted the new settings, but it has not yet answered at its new address.",  // 228
 };
 
 const StringTable kStringsChinese = {
@@ -266,6 +272,12 @@ const StringTable kStringsChinese = {
     "该摄像机已不在列表中，未开始升级:",  // 221
     "相同的MAC地址也在以下地址应答:",
     "网络冲突",  // 223
+    // ONVIF cameras.
+    "ONVIF",  // 224
+    "此处不支持该摄像机（ONVIF）的固件升级。",
+    "无法通过ONVIF读取摄像机的设置:",
+    "摄像机未接受新设置:",
+    "摄像机已接受新设置，但尚未在新地址应答。",  // 228
 };
 
 const StringTable kStringsJapanese = {
@@ -393,4 +405,10 @@ const StringTable kStringsJapanese = {
     "カメラが一覧にないため、アップグレードを開始しませんでした:",  // 221
     "同じMACアドレスが次のアドレスでも応答しています:",
     "ネットワーク上の競合",  // 223
+    // ONVIF cameras.
+    "ONVIF",  // 224
+    "このカメラ（ONVIF）のファームウェアアップグレードはここではサポートされていません。",
+    "ONVIFでカメラの設定を読み取れませんでした:",
+    "カメラは新しい設定を受け付けませんでした:",
+    "カメラは新しい設定を受け付けましたが、まだ新しいアドレスで応答していません。",  // 228
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 123;
+constexpr int TEXT_COUNT = 128;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -44,3 +44,10 @@ constexpr int TEXT_CAMERA_LEFT_LIST = 120;  // followed by a blank, the MAC, a b
 // Conflict marks of the camera list and the General page.
 constexpr int TEXT_MAC_ANSWERS_ELSEWHERE = 121;  // followed by a blank and the other addresses
 constexpr int TEXT_CONFLICT = 122;               // the heading of the General page's conflict line
+
+// Other makers' cameras, found and changed through ONVIF.
+constexpr int TEXT_MODE_ONVIF = 123;            // the Mode column of their rows
+constexpr int TEXT_ONVIF_NO_UPGRADE = 124;      // the Others and Smart Upgrade pages
+constexpr int TEXT_ONVIF_READ_FAILED = 125;     // followed by a blank and the reason
+constexpr int TEXT_ONVIF_SET_FAILED = 126;      // followed by a blank and the reason
+constexpr int TEXT_ONVIF_NOT_CONFIRMED = 127;
