@@ -22,6 +22,18 @@ std::string MaskText(int prefix)
            std::to_string((mask >> 8) & 0xFF) + "." + std::to_string(mask & 0xFF);
 }
 
+// The longest start of text up to limit bytes that ends between UTF-8 characters.
+std::string CutBetweenCharacters(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    // Back to the start of the character the limit falls in (or after).
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 std::optional<DeviceRecord> OnvifRecord(const onvif::OnvifCamera& camera)
@@ -34,14 +46,8 @@ std::optional<DeviceRecord> OnvifRecord(const onvif::OnvifCamera& camera)
     std::memcpy(record.extra, camera.endpoint.data(), camera.endpoint.size());
     // A text too long for its field stays empty rather than cut mid-character.
     PutFieldText(record.szIP, camera.ip);
-    if (!PutFieldText(record.szName, camera.name)) {
-        std::string name = camera.name.substr(0, sizeof record.szName - 1);
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.pop_back();
-        if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80) != 0)
-            name.pop_back();
-        PutFieldText(record.szName, name);
-    }
+    if (!PutFieldText(record.szName, camera.name))
+        PutFieldText(record.szName, CutBetweenCharacters(camera.name, sizeof record.szName - 1));
     if (camera.port > 0 && camera.port <= 65535)
         record.nHttpPort = static_cast<uint16_t>(camera.port);
     record.bSeen = 1;
