@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,7 @@ private:
         std::string token;
     };
     std::map<std::string, OnvifRead> m_onvifRead;
+    std::set<std::string> m_onvifReading;  // one read per camera at a time
     // A change the camera accepted, until it answers as asked or time is up.
     struct OnvifPending {
         std::string endpoint;

@@ -128,14 +128,15 @@ bool CVistrelDlg::OnvifAccountFor(const std::string& endpoint, OnvifAccount* acc
 
 void CVistrelDlg::ReadOnvifSettings(const std::string& endpoint)
 {
-    if (SelectedOnvifEndpoint() != endpoint)
-        return;  // another camera was selected meanwhile
+    if (SelectedOnvifEndpoint() != endpoint || m_onvifReading.count(endpoint) != 0)
+        return;  // another camera was selected meanwhile, or its read is under way
     OnvifAccount account;
     if (!OnvifAccountFor(endpoint, &account))
         return;
     const onvif::OnvifCamera* camera = m_table.FindOnvif(endpoint);
     if (camera == nullptr)
         return;  // it left while the login was open
+    m_onvifReading.insert(endpoint);
     m_onvifWorker.ReadSettings(camera->xaddr, account,
                                [this, endpoint](const onvif::OnvifResult& result,
                                                 const onvif::NetworkSettings& settings) {
@@ -159,6 +160,7 @@ void CVistrelDlg::PromptOnvifFailure(int textId, const std::string& endpoint, co
 void CVistrelDlg::OnOnvifSettingsRead(const std::string& endpoint, const onvif::OnvifResult& result,
                                       const onvif::NetworkSettings& settings)
 {
+    m_onvifReading.erase(endpoint);
     if (!result.Ok()) {
         PromptOnvifFailure(TEXT_ONVIF_READ_FAILED, endpoint, result);
         return;
