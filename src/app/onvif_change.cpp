@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/onvif_change.h"
 
+#include <algorithm>
+
+#include "app/onvif_rows.h"
 #include "app/setting_checks.h"
 
 int MaskPrefix(std::string_view mask)
@@ -85,4 +88,26 @@ onvif::OnvifResult ApplyOnvifChange(onvif::DeviceClient& client, const OnvifChan
         *rebooted = true;
     }
     return result;
+}
+
+bool OnvifAnswersAt(const DeviceRecord& proposed, std::string_view discoveredIp)
+{
+    return !discoveredIp.empty() && (proposed.byDhcp == 1 || FieldText(proposed.szIP) == discoveredIp);
+}
+
+bool OnvifChangeConfirmed(const DeviceRecord& proposed, const onvif::NetworkSettings& readBack)
+{
+    const DeviceRecord read = WithOnvifSettings(ClearedRecord(), readBack);
+    if ((read.byDhcp == 1) != (proposed.byDhcp == 1))
+        return false;
+    if (proposed.byDhcp != 1) {
+        if (FieldText(read.szIP) != FieldText(proposed.szIP) || MaskPrefix(FieldText(read.szMask)) < 0 ||
+            MaskPrefix(FieldText(read.szMask)) != MaskPrefix(FieldText(proposed.szMask)))
+            return false;
+        const std::string_view gateway = FieldText(proposed.szGateway);
+        if (!gateway.empty() &&
+            std::find(readBack.gateways.begin(), readBack.gateways.end(), gateway) == readBack.gateways.end())
+            return false;
+    }
+    return readBack.httpPort == 0 || readBack.httpPort == proposed.nHttpPort;
 }

@@ -30,6 +30,15 @@ int MaskPrefix(std::string_view mask);
 bool PlanOnvifChange(const DeviceRecord& current, const DeviceRecord& proposed, const std::string& token,
                      OnvifChangePlan* plan);
 
+// True when WS-Discovery's address for the camera is where the change puts
+// it (any address once it is on DHCP).
+bool OnvifAnswersAt(const DeviceRecord& proposed, std::string_view discoveredIp);
+
+// True when the settings read back from the camera are the change asked for:
+// the mode, and for a fixed address the address, mask and (when one was
+// given) the gateway; the HTTP port when the camera lists one.
+bool OnvifChangeConfirmed(const DeviceRecord& proposed, const onvif::NetworkSettings& readBack);
+
 // Sends the plan's calls in order (address, gateway, DNS, port), then
 // SystemReboot when a call said the change waits for one. Stops at the first
 // failure. rebooted tells whether the camera was asked to restart.

@@ -287,6 +287,59 @@ INSTANTIATE_TEST_SUITE_P(
                  {"if:192.168.1.20/24@eth0", "gw:192.168.1.1", "dns:192.168.1.1,", "port:81"}}),
     [](const testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
+// What the camera answers after a change, against the change asked for.
+struct ReadBackCase {
+    const char* name;
+    void (*edit)(onvif::NetworkSettings&);
+    bool confirmed;
+};
+
+onvif::NetworkSettings AsAsked()
+{
+    onvif::NetworkSettings settings;
+    settings.interfaces = {{"eth0", "eth0", "", true, false, "10.0.0.9", 24}};
+    settings.gateways = {"10.0.0.254"};
+    settings.dns = {"10.0.0.53"};
+    settings.httpPort = 8000;
+    return settings;
+}
+
+class ReadBackTest : public testing::TestWithParam<ReadBackCase> {};
+TEST_P(ReadBackTest, ConfirmsOnlyTheSettingsAsked)
+{
+    DeviceRecord proposed = ReadCamera();
+    PutFieldText(proposed.szIP, "10.0.0.9");
+    onvif::NetworkSettings settings = AsAsked();
+    GetParam().edit(settings);
+    EXPECT_EQ(OnvifChangeConfirmed(proposed, settings), GetParam().confirmed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReadBackTest,
+    testing::Values(
+        ReadBackCase{"AsAsked", [](onvif::NetworkSettings&) {}, true},
+        ReadBackCase{"OldAddress", [](onvif::NetworkSettings& s) { s.interfaces[0].ip = "10.0.0.5"; }, false},
+        ReadBackCase{"OtherPrefix", [](onvif::NetworkSettings& s) { s.interfaces[0].prefix = 16; }, false},
+        ReadBackCase{"OnDhcp", [](onvif::NetworkSettings& s) { s.interfaces[0].dhcp = true; }, false},
+        ReadBackCase{"OtherGateway", [](onvif::NetworkSettings& s) { s.gateways = {"10.0.0.1"}; }, false},
+        ReadBackCase{"OtherPort", [](onvif::NetworkSettings& s) { s.httpPort = 80; }, false},
+        ReadBackCase{"NoHttpListed", [](onvif::NetworkSettings& s) { s.httpPort = 0; }, true},
+        ReadBackCase{"NoInterface", [](onvif::NetworkSettings& s) { s.interfaces.clear(); }, false}),
+    [](const testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+TEST(OnvifRows, DhcpIsConfirmedWhereverTheCameraAnswers)
+{
+    DeviceRecord proposed = ReadCamera();
+    EXPECT_TRUE(OnvifAnswersAt(proposed, "10.0.0.5"));
+    EXPECT_FALSE(OnvifAnswersAt(proposed, "10.0.0.6"));
+    EXPECT_FALSE(OnvifAnswersAt(proposed, ""));
+    proposed.byDhcp = 1;
+    EXPECT_TRUE(OnvifAnswersAt(proposed, "10.0.0.77"));
+    onvif::NetworkSettings settings = AsAsked();
+    settings.interfaces[0].dhcp = true;
+    settings.interfaces[0].ip = "10.0.0.77";
+    EXPECT_TRUE(OnvifChangeConfirmed(proposed, settings));
+}
+
 TEST(OnvifRows, ExportWritesModeAndNoMac)
 {
     const DeviceRecord row = *OnvifRecord(Onvif("urn:a", "10.0.0.5", "Lobby"));

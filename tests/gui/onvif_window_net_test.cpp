@@ -291,6 +291,26 @@ private slots:
         QCOMPARE(RowOf(QStringLiteral("127.0.0.50")), -1);
     }
 
+    // The adapter's network: the same address with the adapter's mask and
+    // gateway; the camera restarts at its own address and is read back.
+    void oneKeySetChangesTheCameraThroughOnvif()
+    {
+        WaitForMixedList();
+        ClickRow(RowOf(QStringLiteral("127.0.0.51")));
+        QTRY_VERIFY_WITH_TIMEOUT(Button(127)->isEnabled(), 5000);
+        window->OnOneKeySet();
+        QCOMPARE(prompt->asked.size(), size_t{1});  // "Are you sure?"
+        QCOMPARE(PageAddress("maskEdit"), QStringLiteral("255.0.0.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(prompt->shown.size(), size_t{1}, 25000);
+        QCOMPARE(prompt->shown[0], std::string(text(123 - TEXT_ID_BASE)));
+        for (const camsim::OnvifSimCamera& camera : onvifs->Cameras()) {
+            if (camera.endpoint == onvifCameras[1].endpoint) {
+                QCOMPARE(camera.prefix, 8);
+                QCOMPARE(camera.gateway, std::string("127.0.0.254"));
+            }
+        }
+    }
+
     void applyOntoAnotherCameraIsWarnedFirst()
     {
         WaitForMixedList();

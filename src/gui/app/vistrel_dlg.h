@@ -129,9 +129,10 @@ private:
     const DeviceRecord* SelectedOnvifSettings() const;
     void ApplyOnvif();
     void SendOnvifChange(const std::string& endpoint, const DeviceRecord& current, const DeviceRecord& proposed);
-    void OnOnvifApplied(const std::string& endpoint, const onvif::OnvifResult& result, bool rebooted);
+    void OnOnvifApplied(const std::string& endpoint, const onvif::OnvifResult& result);
     void PromptOnvifFailure(int textId, const std::string& endpoint, const onvif::OnvifResult& result);
-    void CheckOnvifConfirmation(bool deadline);
+    void CheckOnvifConfirmation(bool tick);
+    void OnOnvifReadBack(unsigned serial, const onvif::OnvifResult& result, const onvif::NetworkSettings& settings);
 
     WindowServices m_services;
     vistrel::DialogUnits m_units;
@@ -164,15 +165,17 @@ private:
     };
     std::map<std::string, OnvifRead> m_onvifRead;
     std::set<std::string> m_onvifReading;  // one read per camera at a time
-    // A change the camera accepted, until it answers as asked or time is up.
+    // A change the camera accepted, until it answers as asked or time is up:
+    // found by WS-Discovery where it should be, and its settings read back.
     struct OnvifPending {
         std::string endpoint;
-        std::string oldIp;
-        std::string newIp;  // empty when the camera was put on DHCP
-        bool rebooted = false;
-        bool left = false;  // it stopped answering since (restarting)
+        DeviceRecord proposed;
+        OnvifAccount account;
         int ticks = 0;
+        bool reading = false;
+        unsigned serial = 0;
     };
+    unsigned m_onvifPendingSerial = 0;
     std::optional<OnvifPending> m_onvifPending;
     QTimer m_onvifConfirm;
 

@@ -19,7 +19,7 @@
 namespace {
 
 // How long a changed camera has to answer as asked: as the command line's
-// default wait, in ticks of the confirmation timer (2 s).
+// default wait (20 s), in ticks of the confirmation timer (2 s).
 constexpr int kOnvifConfirmTicks = 10;
 
 // The interface a change goes to: the first enabled one with an IPv4 address,
@@ -68,8 +68,6 @@ void CVistrelDlg::OnOnvifEvent(onvif::WsdEvent event, const onvif::OnvifCamera& 
     const size_t listed = m_table.Devices().size();
     if (event == onvif::WsdEvent::Left) {
         m_table.RemoveOnvif(camera.endpoint);
-        if (m_onvifPending && m_onvifPending->endpoint == camera.endpoint)
-            m_onvifPending->left = true;
     } else {
         m_table.AddOrUpdateOnvif(camera);
     }
@@ -221,23 +219,21 @@ void CVistrelDlg::SendOnvifChange(const std::string& endpoint, const DeviceRecor
         return;
     OnvifPending pending;
     pending.endpoint = endpoint;
-    pending.oldIp = camera->ip;
-    if (proposed.byDhcp != 1)
-        pending.newIp = std::string(FieldText(proposed.szIP));
+    pending.proposed = proposed;
+    pending.account = account;
     m_onvifWorker.Apply(camera->xaddr, account, std::move(plan),
-                        [this, pending](const onvif::OnvifResult& result, bool rebooted) {
-                            OnvifPending started = pending;
-                            started.rebooted = rebooted;
-                            if (result.Ok())
-                                m_onvifPending = started;
-                            OnOnvifApplied(pending.endpoint, result, rebooted);
+                        [this, pending](const onvif::OnvifResult& result, bool /*rebooted*/) {
+                            if (result.Ok()) {
+                                m_onvifPending = pending;
+                                m_onvifPending->serial = ++m_onvifPendingSerial;
+                            }
+                            OnOnvifApplied(pending.endpoint, result);
                         });
 }
 
-void CVistrelDlg::OnOnvifApplied(const std::string& endpoint, const onvif::OnvifResult& result, bool rebooted)
+void CVistrelDlg::OnOnvifApplied(const std::string& endpoint, const onvif::OnvifResult& result)
 {
     if (!result.Ok()) {
-        m_onvifPending.reset();
         PromptOnvifFailure(TEXT_ONVIF_SET_FAILED, endpoint, result);
         return;
     }
@@ -247,7 +243,6 @@ void CVistrelDlg::OnOnvifApplied(const std::string& endpoint, const onvif::Onvif
         m_btnOneKeySet->setEnabled(false);
         m_btnApply->setEnabled(false);
     }
-    (void)rebooted;
     if (m_wsd)
         m_wsd->ProbeNow();
     m_onvifConfirm.start();
@@ -259,31 +254,49 @@ void CVistrelDlg::CheckOnvifConfirmation(bool tick)
     if (!m_onvifPending)
         return;
     OnvifPending& pending = *m_onvifPending;
-    const onvif::OnvifCamera* camera = m_table.FindOnvif(pending.endpoint);
-    bool confirmed = false;
-    if (camera != nullptr) {
-        // A camera that restarts is confirmed once it is back; one whose
-        // address stays must have restarted (or needed no restart).
-        const bool back = !pending.rebooted || pending.left;
-        if (pending.newIp.empty())
-            confirmed = camera->ip != pending.oldIp || back;
-        else
-            confirmed = camera->ip == pending.newIp && (camera->ip != pending.oldIp || back);
-    }
-    if (confirmed) {
-        m_onvifPending.reset();
-        m_onvifConfirm.stop();
-        Prompt(123);  // "Set success"
-        return;
-    }
-    if (!tick)
-        return;
-    if (++pending.ticks >= kOnvifConfirmTicks) {
+    if (tick && ++pending.ticks >= kOnvifConfirmTicks) {
         m_onvifPending.reset();
         m_onvifConfirm.stop();
         Prompt(TEXT_ID_BASE + TEXT_ONVIF_NOT_CONFIRMED, PromptIcon::Warning);
         return;
     }
-    if (m_wsd)
+    if (tick && m_wsd)
         m_wsd->ProbeNow();
+    // Where WS-Discovery sees it now; the settings it answers with there decide.
+    const onvif::OnvifCamera* camera = m_table.FindOnvif(pending.endpoint);
+    if (camera == nullptr || pending.reading || !OnvifAnswersAt(pending.proposed, camera->ip))
+        return;
+    pending.reading = true;
+    const unsigned serial = pending.serial;
+    m_onvifWorker.ReadSettings(camera->xaddr, pending.account,
+                               [this, serial](const onvif::OnvifResult& result,
+                                              const onvif::NetworkSettings& settings) {
+                                   OnOnvifReadBack(serial, result, settings);
+                               });
+}
+
+void CVistrelDlg::OnOnvifReadBack(unsigned serial, const onvif::OnvifResult& result,
+                                  const onvif::NetworkSettings& settings)
+{
+    if (!m_onvifPending || m_onvifPending->serial != serial)
+        return;
+    m_onvifPending->reading = false;
+    // Still restarting, or not yet with the new settings: the next tick asks again.
+    if (!result.Ok() || !OnvifChangeConfirmed(m_onvifPending->proposed, settings))
+        return;
+    const std::string endpoint = m_onvifPending->endpoint;
+    m_onvifPending.reset();
+    m_onvifConfirm.stop();
+    Prompt(123);  // "Set success"
+    for (const DeviceRecord& device : m_table.Devices()) {
+        if (OnvifEndpoint(device) == endpoint) {
+            m_onvifRead[endpoint] = {WithOnvifSettings(device, settings), InterfaceToken(settings)};
+            break;
+        }
+    }
+    if (SelectedOnvifEndpoint() == endpoint) {
+        m_pageGeneral->SetCurrentDevice(&m_onvifRead[endpoint].record);
+        m_btnOneKeySet->setEnabled(true);
+        m_btnApply->setEnabled(true);
+    }
 }
