@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <system_error>
 
 OnvifWorker::~OnvifWorker()
 {
@@ -42,11 +43,20 @@ void OnvifWorker::Start(const std::string& xaddr, const OnvifAccount& account,
     job.finished = std::make_shared<std::atomic<bool>>(false);
     // The destructor waits for this thread, so the object outlives it; the
     // queued result is dropped if the object is gone when it would run.
-    job.thread = std::thread([this, client = job.client, finished = job.finished, work = std::move(work)] {
+    auto run = [this, client = job.client, finished = job.finished, work] {
         std::function<void()> deliver = work(*client);
         QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
         finished->store(true);
-    });
+    };
+    try {
+        job.thread = std::thread(std::move(run));
+    } catch (const std::system_error&) {
+        // No thread could be had (limits, memory): the call runs with a
+        // client that is aborted already, so it ends at once with its failure.
+        job.client->Abort();
+        QMetaObject::invokeMethod(this, work(*job.client), Qt::QueuedConnection);
+        return;
+    }
     m_jobs.push_back(std::move(job));
 }
 

@@ -103,6 +103,7 @@ void CDlgOtherInfo::SetControlsEnabled(bool enabled)
         m_fields[i]->setEnabled(enabled);
     }
     m_upgrade->setEnabled(enabled);
+    m_unsupported->setEnabled(enabled);
 }
 
 void CDlgOtherInfo::SetCurrentDevice(const DeviceRecord* record)
