@@ -287,7 +287,8 @@ private slots:
         for (const camsim::OnvifSimCamera& camera : onvifs->Cameras())
             moved = moved || (camera.endpoint == onvifCameras[0].endpoint && camera.ip == "127.0.0.60");
         QVERIFY(moved);
-        QVERIFY(RowOf(QStringLiteral("127.0.0.60")) >= 0);
+        // Rows appended reach the view a moment after the table.
+        QTRY_VERIFY(RowOf(QStringLiteral("127.0.0.60")) >= 0);
         QCOMPARE(RowOf(QStringLiteral("127.0.0.50")), -1);
     }
 
