@@ -182,6 +182,7 @@ void CCameraTable::ResetTable()
         m_index.clear();
         m_onvif.clear();
         m_onvifAddresses.clear();
+        m_onvifSeen = false;
     }
     m_owner.UpdateCountLabel(0);
     m_owner.ShowDevice(nullptr);
@@ -214,6 +215,7 @@ void CCameraTable::AddOrUpdateOnvif(const onvif::OnvifCamera& camera)
     m_bTableBusy = 1;
     {
         std::lock_guard lock(m_changeLock);
+        m_onvifSeen = true;
         auto found = m_onvif.find(camera.endpoint);
         if (found != m_onvif.end()) {
             if (--m_onvifAddresses[found->second.ip] == 0)
@@ -278,16 +280,14 @@ void CCameraTable::EraseEntry(size_t index)
 
 void CCameraTable::SyncOnvifRows()
 {
+    // A site without ONVIF cameras costs the native refresh nothing.
+    if (!m_onvifSeen)
+        return;
     std::unordered_set<std::string> nativeAddresses;
-    bool anyOnvifRow = false;
     for (const DeviceRecord& entry : m_vecDevice) {
-        if (IsOnvifRecord(entry))
-            anyOnvifRow = true;
-        else if (m_onvifAddresses.count(std::string(FieldText(entry.szIP))) != 0)
+        if (!IsOnvifRecord(entry) && m_onvifAddresses.count(std::string(FieldText(entry.szIP))) != 0)
             nativeAddresses.emplace(FieldText(entry.szIP));
     }
-    if (m_onvif.empty() && !anyOnvifRow)
-        return;
     const auto paired = [&](const onvif::OnvifCamera& camera) {
         return !camera.ip.empty() && nativeAddresses.count(camera.ip) != 0;
     };

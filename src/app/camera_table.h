@@ -97,6 +97,7 @@ private:
     // Every ONVIF camera WS-Discovery reports, by endpoint, and their addresses.
     std::map<std::string, onvif::OnvifCamera, std::less<>> m_onvif;
     std::unordered_map<std::string, int> m_onvifAddresses;
+    bool m_onvifSeen = false;  // since the last reset
 };
 
 // The table's key of a camera: its six MAC bytes and its address text; for an
