@@ -28,6 +28,7 @@
 #include "gui/widgets/xp_button.h"
 #include "onvif_responder.h"
 #include "res/string_table.h"
+#include "../common/failing_thread_starts.h"
 #include "private_network_qt_main.h"
 
 using namespace std::chrono_literals;
@@ -345,6 +346,20 @@ private slots:
                            window->CameraList()->visualRect(window->CameraList()->model()->index(row, 1)).center());
         QTRY_COMPARE(opened.size(), size_t{1});
         QCOMPARE(opened[0].toString(), QStringLiteral("http://127.0.0.51:8000"));
+    }
+
+    // No thread for the read (the system is out of them): said, no crash.
+    void readWithoutAThreadIsReported()
+    {
+        WaitForMixedList();
+        {
+            FailingThreadStarts noThreads;
+            ClickRow(RowOf(QStringLiteral("127.0.0.50")));
+            QTRY_COMPARE(prompt->shown.size(), size_t{1});
+        }
+        QVERIFY(prompt->shown[0].rfind(Catalogue(TEXT_ONVIF_READ_FAILED), 0) == 0);
+        QVERIFY(!Button(128)->isEnabled());
+        QCOMPARE(window->OnvifCalls().Running(), 0);
     }
 
     void byeTakesTheRowAway()

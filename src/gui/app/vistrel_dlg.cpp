@@ -322,7 +322,8 @@ std::optional<DeviceRecord> CVistrelDlg::FindDeviceByMac(const uint8_t mac[6]) c
 {
     std::optional<DeviceRecord> found;
     for (const DeviceRecord& device : m_table.Devices()) {
-        if (std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
+        // ONVIF rows carry no MAC; an upgrade never follows one.
+        if (IsOnvifRecord(device) || std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
             continue;
         if (found)
             return std::nullopt;
