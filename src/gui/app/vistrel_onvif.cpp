@@ -15,6 +15,7 @@
 #include "gui/upgrade/smart_upgrade_page.h"
 #include "gui/widgets/xp_button.h"
 #include "res/string_table.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -49,8 +50,11 @@ void CVistrelDlg::StartOnvifDiscovery(const std::string& bindIp)
     // The listener runs on WS-Discovery's thread: the bridge queues its reports.
     if (!discovery->Start(options, [this](onvif::WsdEvent event, const onvif::OnvifCamera& camera) {
             m_bridge.PostOnvifEvent(event, camera);
-        }))
-        return;  // our own cameras are still found; the others are not listed
+        })) {
+        // Our own cameras are still found; the others are not listed.
+        TraceMsg("WS-Discovery on %s could not start: %s", bindIp.c_str(), discovery->Error().c_str());
+        return;
+    }
     m_wsd = std::move(discovery);
 }
 
