@@ -231,10 +231,11 @@ DeviceRecord ReadCamera()
 std::vector<std::string> Calls(const OnvifChangePlan& plan)
 {
     std::vector<std::string> calls;
-    if (plan.interface)
-        calls.push_back(plan.interface->dhcp ? "if:dhcp"
-                                             : "if:" + plan.interface->ip + "/" + std::to_string(plan.interface->prefix) +
-                                                   "@" + plan.interface->token);
+    if (plan.interface && plan.interface->dhcp)
+        calls.push_back("if:dhcp");
+    else if (plan.interface)
+        calls.push_back("if:" + plan.interface->ip + "/" + std::to_string(plan.interface->prefix) + "@" +
+                        plan.interface->token);
     if (plan.gateway)
         calls.push_back("gw:" + *plan.gateway);
     if (plan.dns) {

@@ -80,7 +80,8 @@ bool SaveOnvifWindow(const QDir& dir, const QString& suffix)
         login = {QStringLiteral("admin"), QStringLiteral("admin")};
         return true;
     };
-    const std::vector<AdapterInfo> adapters = services.readAdapters ? services.readAdapters() : std::vector<AdapterInfo>();
+    const std::vector<AdapterInfo> adapters =
+        services.readAdapters ? services.readAdapters() : std::vector<AdapterInfo>();
     camsim::OnvifResponderOptions options;
     if (!adapters.empty())
         inet_pton(AF_INET, adapters.front().strIP.c_str(), &options.adapter);
