@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/onvif_rows.h"
+
 namespace {
 
 std::string MacKey(const DeviceRecord& record)
@@ -20,7 +22,11 @@ std::vector<std::vector<CameraConflict>> FindCameraConflicts(const std::vector<D
     // Rows grouped by MAC and by address, so a list of thousands costs one pass.
     std::unordered_map<std::string, std::vector<size_t>> byMac;
     std::unordered_map<std::string, std::vector<size_t>> byIp;
+    // Another maker's camera has no MAC we know, so it takes part only in the
+    // computer's conflict; a camera answering both searches is one native row.
     for (size_t i = 0; i < cameras.size(); ++i) {
+        if (IsOnvifRecord(cameras[i]))
+            continue;
         byMac[MacKey(cameras[i])].push_back(i);
         const std::string ip(FieldText(cameras[i].szIP));
         if (!ip.empty())
@@ -32,14 +38,15 @@ std::vector<std::vector<CameraConflict>> FindCameraConflicts(const std::vector<D
         const DeviceRecord& camera = cameras[i];
         const std::string ip(FieldText(camera.szIP));
         const std::string mac = MacText(camera);
-        for (const size_t other : byMac[MacKey(camera)]) {
+        const bool onvif = IsOnvifRecord(camera);
+        for (const size_t other : onvif ? std::vector<size_t>() : byMac[MacKey(camera)]) {
             const std::string otherIp(FieldText(cameras[other].szIP));
             if (other != i && otherIp != ip)
                 found[i].push_back({ConflictKind::Mac, mac, otherIp});
         }
         if (ip.empty())
             continue;
-        for (const size_t other : byIp[ip]) {
+        for (const size_t other : onvif ? std::vector<size_t>() : byIp[ip]) {
             if (other != i && MacKey(cameras[other]) != MacKey(camera))
                 found[i].push_back({ConflictKind::Ip, MacText(cameras[other]), ip});
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/onvif_rows.h"
 #include "support/utf8_text.h"
 
 namespace {
@@ -28,12 +29,12 @@ std::string ExportLine(int number, const DeviceRecord& camera)
 {
     std::string line;
     AppendPadded(line, std::to_string(number), 8);
-    AppendPadded(line, std::string(ModeText(camera.nFamily)), 8);
+    AppendPadded(line, RowModeText(camera), 8);
     // Camera texts: a control character could end the line and forge rows.
     AppendPadded(line, vistrel::PrintableText(FieldText(camera.szName)), 20);
     AppendPadded(line, vistrel::PrintableText(FieldText(camera.szIP)), 20);
     AppendPadded(line, std::to_string(camera.nHttpPort), 8);
-    AppendPadded(line, MacText(camera), 20);
+    AppendPadded(line, RowMacText(camera), 20);
     line += "\r\n";
     return line;
 }

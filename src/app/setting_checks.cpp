@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/one_key_set.h"
+#include "app/onvif_rows.h"
 #include "app/text_catalogue.h"
 #include "res/string_table.h"
 
@@ -34,11 +35,6 @@ bool Within(uint32_t address, uint32_t network, int prefix)
     return (address & mask) == network;
 }
 
-bool SameMac(const DeviceRecord& a, const DeviceRecord& b)
-{
-    return std::memcmp(a.byMac, b.byMac, sizeof a.byMac) == 0;
-}
-
 bool AddressSettingsChange(const DeviceRecord& current, const DeviceRecord& proposed)
 {
     return FieldText(current.szIP) != FieldText(proposed.szIP) ||
@@ -60,8 +56,10 @@ void CheckAddress(const DeviceRecord& proposed, const std::vector<DeviceRecord>&
         findings.push_back({SettingProblem::AddressReserved, address});
     for (const DeviceRecord& other : cameras) {
         uint32_t otherIp = 0;
-        if (!SameMac(other, proposed) && DottedIPv4Value(FieldText(other.szIP), otherIp) && otherIp == ip) {
-            findings.push_back({SettingProblem::AddressUsedByCamera, MacText(other)});
+        if (!SameListedCamera(other, proposed) && DottedIPv4Value(FieldText(other.szIP), otherIp) && otherIp == ip) {
+            // Another maker's camera has no MAC we know; its address names it.
+            findings.push_back({SettingProblem::AddressUsedByCamera,
+                                IsOnvifRecord(other) ? std::string(FieldText(other.szIP)) : MacText(other)});
             break;
         }
     }

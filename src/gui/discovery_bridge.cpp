@@ -24,6 +24,11 @@ void DiscoveryBridge::PostSetResult(int32_t nResult)
     Queue({Kind::SetResult, nResult, nullptr});
 }
 
+void DiscoveryBridge::PostOnvifEvent(onvif::WsdEvent event, const onvif::OnvifCamera& camera)
+{
+    Queue({Kind::Onvif, static_cast<int32_t>(event), nullptr, std::make_unique<onvif::OnvifCamera>(camera)});
+}
+
 void DiscoveryBridge::DropEarlierReports()
 {
     m_generation.fetch_add(1);
@@ -65,6 +70,9 @@ void DiscoveryBridge::Deliver()
             break;
         case Kind::SetResult:
             m_events.OnSetResult(report.code);
+            break;
+        case Kind::Onvif:
+            m_events.OnOnvifEvent(static_cast<onvif::WsdEvent>(report.code), *report.onvif);
             break;
         }
     }

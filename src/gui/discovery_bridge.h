@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discovery/discovery_owner.h"
+#include "onvif/ws_discovery.h"
 
 // What the interface thread receives. Called on the bridge's thread only.
 class IDiscoveryEvents {
@@ -23,6 +24,8 @@ public:
     // WM_DISCOVERY_EVENT 1 (socket) or 2 (send) from the worker.
     virtual void OnWorkerFailure(int code) = 0;
     virtual void OnSetResult(int32_t result) = 0;
+    // WS-Discovery found, changed or lost an ONVIF camera.
+    virtual void OnOnvifEvent(onvif::WsdEvent /*event*/, const onvif::OnvifCamera& /*camera*/) {}
 
 protected:
     ~IDiscoveryEvents() = default;
@@ -38,6 +41,8 @@ public:
     void PostOwnerMessage(uint32_t nMessage, uintptr_t wParam) override;
     void PostSearchReply(std::unique_ptr<DeviceRecord> record) override;
     void PostSetResult(int32_t nResult) override;
+    // Any thread; WS-Discovery's listener. Dropped like search replies.
+    void PostOnvifEvent(onvif::WsdEvent event, const onvif::OnvifCamera& camera);
 
     // Interface thread, after the discovery that fed the bridge was stopped:
     // the search replies, refreshes and failures it left on the way are not
@@ -46,11 +51,12 @@ public:
     void DropEarlierReports();
 
 private:
-    enum class Kind { Reply, Refresh, WorkerFailure, SetResult };
+    enum class Kind { Reply, Refresh, WorkerFailure, SetResult, Onvif };
     struct Report {
         Kind kind;
         int32_t code;
         std::unique_ptr<DeviceRecord> record;
+        std::unique_ptr<onvif::OnvifCamera> onvif = nullptr;
         uint32_t generation = 0;  // m_generation when it was queued
     };
 

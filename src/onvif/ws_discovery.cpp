@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "onvif/wsd_message.h"
 
@@ -78,7 +80,14 @@ bool WsDiscovery::Start(const Options& options, Listener listener)
         return fail("eventfd");
     m_stop = false;
     m_probeWanted = true;
-    m_thread = std::thread(&WsDiscovery::Run, this);
+    try {
+        m_thread = std::thread(&WsDiscovery::Run, this);
+    } catch (const std::system_error& error) {
+        // No thread could be had (limits, memory): said like the other failures.
+        m_error = std::string("thread: ") + error.what();
+        CloseSockets();
+        return false;
+    }
     return true;
 }
 

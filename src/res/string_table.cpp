@@ -172,6 +172,12 @@ const StringTable kStringsEnglish = {
     "The file could not be written:",  // 254
     "Stopping: waiting for the cameras already sent...",
     "CSV files (*.csv)",
+    // ONVIF cameras.
+    "ONVIF",  // 257
+    "Firmware upgrades of this camera (ONVIF) are not supported here.",
+    "The camera's settings could not be read through ONVIF:",
+    "The camera did not take the new settings:",
+    "The camera accepted the new settings, but it has not yet answered at its new address.",  // 261
 };
 
 const StringTable kStringsChinese = {
@@ -334,6 +340,12 @@ const StringTable kStringsChinese = {
     "无法写入文件:",  // 254
     "正在停止：等待已发送的摄像机...",
     "CSV 文件 (*.csv)",
+    // ONVIF cameras.
+    "ONVIF",  // 257
+    "此处不支持该摄像机（ONVIF）的固件升级。",
+    "无法通过ONVIF读取摄像机的设置:",
+    "摄像机未接受新设置:",
+    "摄像机已接受新设置，但尚未在新地址应答。",  // 261
 };
 
 const StringTable kStringsJapanese = {
@@ -495,4 +507,10 @@ const StringTable kStringsJapanese = {
     "ファイルを書き込めませんでした:",  // 254
     "停止中: 送信済みのカメラを待っています...",
     "CSV ファイル (*.csv)",
+    // ONVIF cameras.
+    "ONVIF",  // 257
+    "このカメラ（ONVIF）のファームウェアアップグレードはここではサポートされていません。",
+    "ONVIFでカメラの設定を読み取れませんでした:",
+    "カメラは新しい設定を受け付けませんでした:",
+    "カメラは新しい設定を受け付けましたが、まだ新しいアドレスで応答していません。",  // 261
 };

@@ -4,7 +4,7 @@
 
 #include <array>
 
-constexpr int TEXT_COUNT = 156;
+constexpr int TEXT_COUNT = 161;
 constexpr int TEXT_ID_BASE = 101;  // resource identifier of text 0
 
 using StringTable = std::array<const char*, TEXT_COUNT>;
@@ -79,3 +79,9 @@ constexpr int TEXT_ASSIGN_CLOSE_RUNNING = 152;
 constexpr int TEXT_ASSIGN_WRITE_FAILED = 153;
 constexpr int TEXT_ASSIGN_STOPPING = 154;
 constexpr int TEXT_ASSIGN_CSV_FILES = 155;
+// Other makers' cameras, found and changed through ONVIF.
+constexpr int TEXT_MODE_ONVIF = 156;            // the Mode column of their rows
+constexpr int TEXT_ONVIF_NO_UPGRADE = 157;      // the Others and Smart Upgrade pages
+constexpr int TEXT_ONVIF_READ_FAILED = 158;     // followed by a blank and the reason
+constexpr int TEXT_ONVIF_SET_FAILED = 159;      // followed by a blank and the reason
+constexpr int TEXT_ONVIF_NOT_CONFIRMED = 160;

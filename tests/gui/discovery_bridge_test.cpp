@@ -21,6 +21,10 @@ public:
     void OnRefreshList() override { Note("refresh"); }
     void OnWorkerFailure(int code) override { Note("failure " + std::to_string(code)); }
     void OnSetResult(int32_t result) override { Note("set " + std::to_string(result)); }
+    void OnOnvifEvent(onvif::WsdEvent event, const onvif::OnvifCamera& camera) override
+    {
+        Note("onvif " + std::to_string(static_cast<int>(event)) + " " + camera.endpoint);
+    }
 
     std::vector<std::string> events;
     bool offThread = false;
@@ -101,6 +105,35 @@ private slots:
         QTest::qWait(20);
         const std::vector<std::string> expected = {"set " + std::to_string(SET_OK), "reply 10.0.0.9"};
         QCOMPARE(recorder.events, expected);
+    }
+
+    // WS-Discovery's reports travel with the others, in order, and are
+    // dropped with the search replies when the adapter changes.
+    void onvifReportsTravelAndAreDroppedWithTheOldNetwork()
+    {
+        Recorder recorder;
+        DiscoveryBridge bridge(recorder);
+        onvif::OnvifCamera camera;
+        camera.endpoint = "urn:a";
+        std::thread old([&] {
+            bridge.PostOnvifEvent(onvif::WsdEvent::Found, camera);
+            bridge.PostSearchReply(Reply("127.0.1.1"));
+        });
+        old.join();
+        bridge.DropEarlierReports();
+        camera.endpoint = "urn:b";
+        std::thread now([&] {
+            bridge.PostOnvifEvent(onvif::WsdEvent::Found, camera);
+            bridge.PostSearchReply(Reply("10.0.0.9"));
+            bridge.PostOnvifEvent(onvif::WsdEvent::Left, camera);
+        });
+        now.join();
+        QTRY_COMPARE(recorder.events.size(), size_t{3});
+        const std::vector<std::string> expected = {
+            "onvif " + std::to_string(static_cast<int>(onvif::WsdEvent::Found)) + " urn:b", "reply 10.0.0.9",
+            "onvif " + std::to_string(static_cast<int>(onvif::WsdEvent::Left)) + " urn:b"};
+        QCOMPARE(recorder.events, expected);
+        QVERIFY(!recorder.offThread);
     }
 
     void reportsPendingWhenTheBridgeGoesAreDropped()

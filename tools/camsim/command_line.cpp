@@ -251,6 +251,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, ProgramOptions* out,
         } else if (name == "--onvif-password") {
             if (!reader.Value(&options.onvif.password, why))
                 return false;
+        } else if (name == "--onvif-adapter") {
+            std::string text;
+            if (!reader.Value(&text, why))
+                return false;
+            in_addr address{};
+            if (inet_pton(AF_INET, text.c_str(), &address) != 1)
+                return Fail(why, "--onvif-adapter: \"" + text + "\" is not an IPv4 address");
+            options.onvif.adapter = text;
         } else {
             return Fail(why, "unknown option \"" + name + "\" (see --help)");
         }
@@ -316,6 +324,9 @@ answers.
                       HTTP port 8000: WS-Discovery on 239.255.255.250:3702 and
                       the device service at /onvif/device_service (user admin)
   --onvif-password P  their password (default admin)
+  --onvif-adapter ADDR
+                      they listen for WS-Discovery on the interface with this
+                      address (default 127.0.0.1)
   --onvif-digest-only they accept HTTP Digest only, no WS-Security token
   --onvif-clock-ahead H
                       their clocks run H hours ahead of the computer's: a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-camsim: simulated cameras for tests and demonstrations of the
 // discovery protocol, confined to a private network namespace.
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
         std::printf("camsim: firmware server on %s:%u\n", firmware.address.c_str(), simulator.FirmwarePort());
     camsim::OnvifResponderOptions onvifOptions;
     onvifOptions.log = options.simulator.log;
+    if (!options.onvif.adapter.empty())
+        inet_pton(AF_INET, options.onvif.adapter.c_str(), &onvifOptions.adapter);
     camsim::OnvifResponder onvif(camsim::MakeOnvifCameras(options.onvif), onvifOptions);
     if (options.onvif.count > 0) {
         if (!onvif.Start(&why)) {

@@ -56,6 +56,8 @@ struct OnvifSiteOptions {
     bool forgetsChanges = false;
     long long clockOffsetHours = 0;
     std::string password = "admin";
+    // Where the cameras listen for WS-Discovery; empty: 127.0.0.1.
+    std::string adapter;
 };
 
 constexpr int kMaxOnvifCameras = 200;

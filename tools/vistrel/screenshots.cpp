@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-screenshots DIR: inside a private network with 25 simulated
 // cameras, renders the main window (cameras listed, one selected; then with
-// conflicts marked and a conflicting camera selected) and the login dialog,
-// the About box, the settings warning and the Assign Addresses dialog (a
-// preview with a problem marked, then after a run) in each interface language
-// to PNG files, for looking at.
+// conflicts marked and a conflicting camera selected; then on a mixed site
+// with an ONVIF camera selected, its General, Others and Smart Upgrade
+// pages) and the login dialog, the About box, the settings warning and the
+// Assign Addresses dialog (a preview with a problem marked, then after a run)
+// in each interface language to PNG files, for looking at.
+#include <arpa/inet.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -25,9 +29,11 @@
 #include "gui/app/vistrel_dlg.h"
 #include "gui/app/window_services.h"
 #include "gui/assign/assign_dialog.h"
+#include "gui/pages/general_page.h"
 #include "gui/widgets/ipv4_field.h"
 #include "gui/widgets/xp_button.h"
 #include "gui/pages/login_dialog.h"
+#include "onvif_responder.h"
 #include "support/private_network.h"
 
 namespace {
@@ -37,6 +43,7 @@ constexpr int kSelectedRow = 2;
 // With the conflicts: camera 2 (row 1) also answers at another address, and
 // another MAC answers at camera 5's address (row 4, the longest Mode text).
 constexpr int kConflictRow = 1;
+constexpr int kOnvifCameras = 3;
 
 bool Save(QWidget& widget, const QDir& dir, const QString& name)
 {
@@ -105,6 +112,68 @@ std::unique_ptr<CDlgAssign> AssignDialog(CVistrelDlg& window, int first, int cou
     dialog->show();
     QTest::qWait(50);
     return dialog;
+}
+
+// The window on a mixed site: the simulated cameras and three ONVIF cameras
+// answering WS-Discovery on the window's adapter; the first ONVIF camera
+// selected, its settings read (account admin/admin), each page shown.
+bool SaveOnvifWindow(const QDir& dir, const QString& suffix)
+{
+    WindowServices services = DesktopServices();
+    services.askLogin = [](QWidget*, Credentials& login) {
+        login = {QStringLiteral("admin"), QStringLiteral("admin")};
+        return true;
+    };
+    const std::vector<AdapterInfo> adapters =
+        services.readAdapters ? services.readAdapters() : std::vector<AdapterInfo>();
+    camsim::OnvifResponderOptions options;
+    if (!adapters.empty())
+        inet_pton(AF_INET, adapters.front().strIP.c_str(), &options.adapter);
+    std::vector<camsim::OnvifSimCamera> onvifCameras = camsim::MakeOnvifCameras(kOnvifCameras);
+    onvifCameras[0].name = "Loading Dock East";
+    camsim::OnvifResponder responder(onvifCameras, options);
+    std::string why;
+    if (!responder.Start(&why)) {
+        std::fprintf(stderr, "vistrel-screenshots: %s\n", why.c_str());
+        return false;
+    }
+    bool ok = true;
+    {
+        CVistrelDlg window(services);
+        window.show();
+        const int rows = int(kCameras + kOnvifCameras);
+        if (!QTest::qWaitFor([&] { return window.CameraList()->model()->rowCount() == rows; }, 15000)) {
+            std::fprintf(stderr, "vistrel-screenshots: %d of %d cameras of the mixed site listed\n",
+                         window.CameraList()->model()->rowCount(), rows);
+            ok = false;
+        }
+        int onvifRow = -1;
+        for (int row = 0; row < window.CameraList()->model()->rowCount() && onvifRow < 0; ++row) {
+            if (window.CameraList()->model()->index(row, 1).data().toString() == QStringLiteral("Loading Dock East"))
+                onvifRow = row;
+        }
+        if (onvifRow < 0) {
+            std::fprintf(stderr, "vistrel-screenshots: no ONVIF camera listed\n");
+            responder.Stop();
+            return false;
+        }
+        window.CameraList()->scrollTo(window.CameraList()->model()->index(onvifRow, 0));
+        SelectRow(window, onvifRow);
+        QWidget* mask = window.GeneralPage()->findChild<QWidget*>(QStringLiteral("maskEdit"));
+        if (!QTest::qWaitFor([&] { return mask && !mask->property("text").toString().isEmpty(); }, 10000)) {
+            std::fprintf(stderr, "vistrel-screenshots: the ONVIF camera's settings were not read\n");
+            ok = false;
+        }
+        const QString pages[] = {QStringLiteral("general"), QStringLiteral("others"), QStringLiteral("smart")};
+        for (int tab = 0; tab < 3; ++tab) {
+            window.Tabs()->setCurrentIndex(tab);
+            QTest::qWait(50);
+            ok = Save(window, dir, QStringLiteral("main-onvif-%1-%2.png").arg(pages[tab], suffix)) && ok;
+        }
+        window.done(QDialog::Rejected);
+    }
+    responder.Stop();
+    return ok;
 }
 
 }  // namespace
@@ -197,6 +266,7 @@ int main(int argc, char** argv)
             ok = Save(*run, dir, QStringLiteral("assign-run-%1.png").arg(QLatin1String(suffixes[language]))) && ok;
         }
         window.done(QDialog::Rejected);
+        ok = SaveOnvifWindow(dir, QLatin1String(suffixes[language])) && ok;
     }
     simulator.Stop();
     return ok ? 0 : 1;

@@ -8,6 +8,7 @@
 
 #include "app/export_list.h"
 #include "app/one_key_set.h"
+#include "app/onvif_rows.h"
 #include "app/setting_checks.h"
 #include "discovery/discovery_messages.h"
 #include "gui/app/about_dlg.h"
@@ -34,6 +35,8 @@ void CVistrelDlg::OnFind()
     if (m_table.Busy())
         return;
     m_updateThread.PostThreadMessage(WM_SEARCH_NOW);
+    if (m_wsd)
+        m_wsd->ProbeNow();
 }
 
 bool CVistrelDlg::SendSet(DeviceRecord& record, const Credentials& login, const SetTarget& target)
@@ -64,6 +67,10 @@ void CVistrelDlg::OnApply()
     const int selected = m_table.Selected();
     if (selected < 0 || static_cast<size_t>(selected) >= m_table.Devices().size())
         return;
+    if (IsOnvifRecord(m_table.Devices()[static_cast<size_t>(selected)])) {
+        ApplyOnvif();
+        return;
+    }
     // A port the camera cannot serve on is refused before the login is asked.
     DeviceRecord trial = m_table.Devices()[static_cast<size_t>(selected)];
     CDlgBasicInfo::SaveRefusal why = CDlgBasicInfo::SaveRefusal::None;
@@ -96,6 +103,14 @@ void CVistrelDlg::OnOneKeySet()
     if (selected < 0 || static_cast<size_t>(selected) >= m_table.Devices().size())
         return;
     DeviceRecord record = m_table.Devices()[static_cast<size_t>(selected)];
+    // An ONVIF camera's settings are those read from it.
+    const std::string onvifEndpoint(OnvifEndpoint(record));
+    if (!onvifEndpoint.empty()) {
+        const DeviceRecord* read = SelectedOnvifSettings();
+        if (read == nullptr)
+            return;
+        record = *read;
+    }
     if (record.byDhcp == 1) {
         Prompt(151, PromptIcon::Warning);
         return;
@@ -129,6 +144,10 @@ void CVistrelDlg::OnOneKeySet()
     m_pageGeneral->ShowNetConfig(QString::fromStdString(config.ip), QString::fromStdString(config.mask),
                                  QString::fromStdString(config.gateway), QString::fromStdString(config.dns1),
                                  QString::fromStdString(config.dns2));
+    if (!onvifEndpoint.empty()) {
+        SendOnvifChange(onvifEndpoint, record, trial);
+        return;
+    }
     Credentials login;
     if (!m_services.askLogin || !m_services.askLogin(this, login))
         return;

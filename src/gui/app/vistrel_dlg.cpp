@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/language.h"
+#include "app/onvif_rows.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
@@ -38,6 +39,8 @@ const char* const kVersionSuffix = " V1.0.0.8";
 // the latest; a list filling with thousands is checked a few times, not once
 // per reply.
 constexpr int kConflictCheckDelayMs = 250;
+// While a changed ONVIF camera is awaited, it is probed for this often.
+constexpr int kOnvifConfirmTickMs = 2000;
 
 // Template rectangles, in dialog units.
 const QRect kGroupComputer(2, 3, 187, 109);
@@ -98,6 +101,8 @@ CVistrelDlg::CVistrelDlg(WindowServices services, QWidget* parent)
     m_conflictCheck.setSingleShot(true);
     m_conflictCheck.setInterval(kConflictCheckDelayMs);
     connect(&m_conflictCheck, &QTimer::timeout, this, &CVistrelDlg::UpdateConflicts);
+    m_onvifConfirm.setInterval(kOnvifConfirmTickMs);
+    connect(&m_onvifConfirm, &QTimer::timeout, this, [this] { CheckOnvifConfirmation(true); });
 
     FillAdapters();
     m_comboLanguage->addItem(QString::fromUtf8(LanguageName(LANGUAGE_ENGLISH)), LANGUAGE_ENGLISH);
@@ -292,6 +297,10 @@ void CVistrelDlg::LoadTexts()
 
 void CVistrelDlg::ShowDevice(const DeviceRecord* record)
 {
+    if (record != nullptr && IsOnvifRecord(*record)) {
+        ShowOnvifCamera(*record);
+        return;
+    }
     m_pageGeneral->SetCurrentDevice(record);
     m_pageOthers->SetCurrentDevice(record);
     m_pageSmart->SetCurrentDevice(record);
@@ -315,7 +324,8 @@ std::optional<DeviceRecord> CVistrelDlg::FindDeviceByMac(const uint8_t mac[6]) c
 {
     std::optional<DeviceRecord> found;
     for (const DeviceRecord& device : m_table.Devices()) {
-        if (std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
+        // ONVIF rows carry no MAC; an upgrade never follows one.
+        if (IsOnvifRecord(device) || std::memcmp(device.byMac, mac, sizeof device.byMac) != 0)
             continue;
         if (found)
             return std::nullopt;
@@ -406,6 +416,7 @@ void CVistrelDlg::OnLanguageChanged(int position)
 bool CVistrelDlg::StartDiscovery(const std::string& bindIp)
 {
     m_bDiscovering = true;
+    StartOnvifDiscovery(bindIp);
     switch (::StartDiscovery(m_findCam, m_updateThread, bindIp, &m_bridge)) {
     case DiscoveryStartResult::Started:
         return true;
@@ -421,6 +432,7 @@ bool CVistrelDlg::StartDiscovery(const std::string& bindIp)
 
 void CVistrelDlg::StopDiscovery()
 {
+    StopOnvifDiscovery();
     if (!m_bDiscovering)
         return;
     ::StopDiscovery(m_findCam, m_updateThread);

@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,12 @@
 #include "discovery/find_h264_cam.h"
 #include "discovery/update_thread.h"
 #include "gui/app/camera_list_model.h"
+#include "gui/app/onvif_worker.h"
 #include "gui/app/window_services.h"
 #include "gui/discovery_bridge.h"
 #include "gui/widgets/dialog_units.h"
 #include "netcard/adapter_info.h"
+#include "onvif/ws_discovery.h"
 
 class QAction;
 class QComboBox;
@@ -71,6 +75,10 @@ public:
     CDlgSmartUpgd* SmartUpgradePage() const { return m_pageSmart; }
     // Where discovery's threads report; tests and the screenshots feed replies here.
     DiscoveryBridge& Bridge() { return m_bridge; }
+    // The ONVIF side: WS-Discovery (null when it could not start) and the
+    // device-service calls under way.
+    onvif::WsDiscovery* OnvifDiscovery() const { return m_wsd.get(); }
+    const OnvifWorker& OnvifCalls() const { return m_onvifWorker; }
 
     // The listed camera with that MAC address, which the upgrade windows
     // follow to its new address. None while two devices answer with that MAC:
@@ -91,6 +99,7 @@ private:
     void OnRefreshList() override;
     void OnWorkerFailure(int code) override;
     void OnSetResult(int32_t result) override;
+    void OnOnvifEvent(onvif::WsdEvent event, const onvif::OnvifCamera& camera) override;
 
     void CreateControls();
     void CreateAssignCommand();
@@ -112,6 +121,27 @@ private:
     // use, a gateway it cannot reach, a broken mask); true to go on.
     bool ConfirmSettings(const DeviceRecord& current, const DeviceRecord& proposed);
 
+    // ONVIF cameras (vistrel_onvif.cpp).
+    void StartOnvifDiscovery(const std::string& bindIp);
+    void StopOnvifDiscovery();
+    void ShowOnvifCamera(const DeviceRecord& row);
+    // The selected row's endpoint; empty when it is not an ONVIF camera.
+    std::string SelectedOnvifEndpoint() const;
+    // The account kept for the camera, asked for the first time; false when
+    // the user cancels.
+    bool OnvifAccountFor(const std::string& endpoint, OnvifAccount* account);
+    void ReadOnvifSettings(const std::string& endpoint);
+    void OnOnvifSettingsRead(const std::string& endpoint, const onvif::OnvifResult& result,
+                             const onvif::NetworkSettings& settings);
+    // The settings last read from the selected ONVIF camera; null when none.
+    const DeviceRecord* SelectedOnvifSettings() const;
+    void ApplyOnvif();
+    void SendOnvifChange(const std::string& endpoint, const DeviceRecord& current, const DeviceRecord& proposed);
+    void OnOnvifApplied(const std::string& endpoint, const onvif::OnvifResult& result);
+    void PromptOnvifFailure(int textId, const std::string& endpoint, const onvif::OnvifResult& result);
+    void CheckOnvifConfirmation(bool tick);
+    void OnOnvifReadBack(unsigned serial, const onvif::OnvifResult& result, const onvif::NetworkSettings& settings);
+
     WindowServices m_services;
     vistrel::DialogUnits m_units;
     int m_nAboutLanguage;  // the About box keeps the language the window opened in
@@ -131,6 +161,31 @@ private:
     // address); until then a refresh puts them back on rows it rewrote.
     std::vector<std::vector<CameraConflict>> m_conflicts;
     bool m_bConflictsStale = false;
+
+    std::unique_ptr<onvif::WsDiscovery> m_wsd;
+    OnvifWorker m_onvifWorker;
+    // Kept by endpoint while the program runs: the account asked once, and
+    // the settings last read with the interface they belong to.
+    std::map<std::string, OnvifAccount> m_onvifAccounts;
+    struct OnvifRead {
+        DeviceRecord record;
+        std::string token;
+    };
+    std::map<std::string, OnvifRead> m_onvifRead;
+    std::set<std::string> m_onvifReading;  // one read per camera at a time
+    // A change the camera accepted, until it answers as asked or time is up:
+    // found by WS-Discovery where it should be, and its settings read back.
+    struct OnvifPending {
+        std::string endpoint;
+        DeviceRecord proposed;
+        OnvifAccount account;
+        int ticks = 0;
+        bool reading = false;
+        unsigned serial = 0;
+    };
+    unsigned m_onvifPendingSerial = 0;
+    std::optional<OnvifPending> m_onvifPending;
+    QTimer m_onvifConfirm;
 
     QGroupBox* m_groupComputer = nullptr;
     QGroupBox* m_groupCameras = nullptr;

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/onvif_rows.h"
 #include "gui/pages/catalogue_text.h"
+#include "res/string_table.h"
 #include "gui/pages/dialog_keys.h"
 #include "gui/widgets/dialog_units.h"
 #include "gui/widgets/xp_button.h"
@@ -28,6 +30,7 @@ const Row kRows[3] = {
 enum RowIndex { VERSION, MAC, DDNS_PASSWORD };
 
 const QRect kUpgradeButton(10, 78, 62, 15);
+const QRect kUnsupported(10, 100, 235, 30);
 const QSize kTemplateSize(255, 230);
 
 constexpr int TEXT_MANUAL_UPGRADE = 47;  // "Manual Upgrade"
@@ -62,6 +65,12 @@ CDlgOtherInfo::CDlgOtherInfo(QWidget* parent) : QWidget(parent), m_device(Cleare
     m_upgrade = new CXPButton(this);
     m_upgrade->setGeometry(units.ToPixels(kUpgradeButton));
     m_upgrade->setObjectName(QStringLiteral("manualUpgradeButton"));
+    m_unsupported = new QLabel(this);
+    m_unsupported->setGeometry(units.ToPixels(kUnsupported));
+    m_unsupported->setWordWrap(true);
+    m_unsupported->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_unsupported->setObjectName(QStringLiteral("unsupportedLabel"));
+    m_unsupported->hide();
 
     setTabOrder(m_fields[VERSION], m_fields[MAC]);
     setTabOrder(m_fields[MAC], m_fields[DDNS_PASSWORD]);
@@ -84,6 +93,7 @@ void CDlgOtherInfo::LoadTexts()
     for (int i = 0; i < 3; ++i)
         m_labels[i]->setText(CatalogueText(kRows[i].text));
     m_upgrade->setText(CatalogueText(TEXT_MANUAL_UPGRADE));
+    m_unsupported->setText(CatalogueText(TEXT_ONVIF_NO_UPGRADE));
 }
 
 void CDlgOtherInfo::SetControlsEnabled(bool enabled)
@@ -93,6 +103,7 @@ void CDlgOtherInfo::SetControlsEnabled(bool enabled)
         m_fields[i]->setEnabled(enabled);
     }
     m_upgrade->setEnabled(enabled);
+    m_unsupported->setEnabled(enabled);
 }
 
 void CDlgOtherInfo::SetCurrentDevice(const DeviceRecord* record)
@@ -102,12 +113,16 @@ void CDlgOtherInfo::SetCurrentDevice(const DeviceRecord* record)
         SetControlsEnabled(false);
         for (QLineEdit* field : m_fields)
             field->clear();
+        m_unsupported->hide();
         return;
     }
     m_device = *record;
     SetControlsEnabled(true);
+    const bool onvif = IsOnvifRecord(m_device);
+    m_upgrade->setEnabled(!onvif);
+    m_unsupported->setVisible(onvif);
     m_fields[VERSION]->setText(FromField(FieldText(m_device.szVersion)));
-    m_fields[MAC]->setText(QString::fromStdString(MacText(m_device)));
+    m_fields[MAC]->setText(QString::fromStdString(RowMacText(m_device)));
     m_fields[DDNS_PASSWORD]->setText(FromField(DdnsPassword(m_device)));
     // A text wider than its field shows its start, as a plain edit does.
     for (QLineEdit* field : m_fields)

@@ -43,4 +43,5 @@ private:
     QLabel* m_labels[3];
     QLineEdit* m_fields[3];
     CXPButton* m_upgrade;
+    QLabel* m_unsupported;  // shown for another maker's camera
 };

@@ -9,7 +9,9 @@
 #include <QPalette>
 #include <QPointer>
 
+#include "app/onvif_rows.h"
 #include "gui/pages/catalogue_text.h"
+#include "res/string_table.h"
 #include "gui/pages/dialog_keys.h"
 #include "gui/upgrade/upgrade_prompt.h"
 #include "gui/upgrade/upgrade_status_text.h"
@@ -154,7 +156,9 @@ static void FitTextInBox(QLabel* label)
 void CDlgSmartUpgd::LoadTexts()
 {
     m_intro->setText(kLeadingBlanks + CatalogueText(TEXT_INTRO));
-    m_accountNote->setText(kLeadingBlanks + CatalogueText(TEXT_ACCOUNT_NOTE));
+    // Another maker's camera: the note says why the button is off.
+    m_accountNote->setText(kLeadingBlanks + CatalogueText(IsOnvifRecord(m_device) ? TEXT_ONVIF_NO_UPGRADE
+                                                                                  : TEXT_ACCOUNT_NOTE));
     m_intro->setFont(font());
     m_accountNote->setFont(font());
     FitTextInBox(m_intro);
@@ -168,9 +172,12 @@ void CDlgSmartUpgd::LoadTexts()
 void CDlgSmartUpgd::SetCurrentDevice(const DeviceRecord* record)
 {
     // A running upgrade keeps its own camera; only the copy changes.
+    const bool wasOnvif = IsOnvifRecord(m_device);
     m_device = record ? *record : ClearedRecord();
     if (!m_bBusy)
-        m_upgrade->setEnabled(record != nullptr);
+        m_upgrade->setEnabled(record != nullptr && !IsOnvifRecord(m_device));
+    if (wasOnvif != IsOnvifRecord(m_device))
+        LoadTexts();
 }
 
 void CDlgSmartUpgd::StartUpgrade()
@@ -295,7 +302,8 @@ void CDlgSmartUpgd::OnHandleCloseSmartUpgd(int status)
     TraceMsg("\r\n---OnHandleCloseSmartUpgd---");
     StopUpgrade();
     const std::string_view ip = FieldText(m_device.szIP);
-    if (!QString::fromUtf8(ip.data(), static_cast<qsizetype>(ip.size())).trimmed().isEmpty())
+    if (!QString::fromUtf8(ip.data(), static_cast<qsizetype>(ip.size())).trimmed().isEmpty() &&
+        !IsOnvifRecord(m_device))
         m_upgrade->setEnabled(true);
     emit upgradeEnded(status);
 }
