@@ -4,6 +4,7 @@
 // ONVIF camera, its settings read and changed through the device service, and
 // the pages and the export for its row.
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "camera_simulator.h"
 #include "gui/app/ui_text.h"
 #include "gui/app/vistrel_dlg.h"
+#include "gui/assign/assign_dialog.h"
 #include "gui/pages/general_page.h"
 #include "gui/pages/other_page.h"
 #include "gui/upgrade/smart_upgrade_page.h"
@@ -212,6 +214,28 @@ private slots:
         Button(126)->click();
         QTRY_VERIFY(window->OnvifDiscovery()->ProbesSent() > probes);
         QCOMPARE(window->CameraList()->model()->rowCount(), 4);
+    }
+
+    // Assign Addresses sends our own set request: ONVIF rows of a selection
+    // are left out, and a selection of ONVIF rows only offers no assignment.
+    void assignAddressesLeavesOnvifRowsOut()
+    {
+        WaitForMixedList();
+        QItemSelectionModel* selection = window->CameraList()->selectionModel();
+        const auto select = [&](std::initializer_list<QString> addresses) {
+            selection->clearSelection();
+            for (const QString& address : addresses)
+                selection->select(window->CameraList()->model()->index(RowOf(address), 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+        select({QStringLiteral("127.0.0.50"), QStringLiteral("127.0.0.51")});
+        QVERIFY(!window->AssignAction()->isEnabled());
+        QVERIFY(window->MakeAssignDialog() == nullptr);
+        select({QStringLiteral("127.0.0.50"), QStringLiteral("127.0.1.2")});
+        QVERIFY(window->AssignAction()->isEnabled());
+        const std::vector<DeviceRecord> chosen = window->AssignableSelection();
+        QCOMPARE(chosen.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(std::string(FieldText(chosen[0].szIP))), QStringLiteral("127.0.1.2"));
     }
 
     void accountIsAskedOnceAndThePageShowsTheSettings()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/onvif_rows.h"
 #include "gui/app/vistrel_dlg.h"
 #include "gui/assign/assign_dialog.h"
 
@@ -28,24 +29,36 @@ void CVistrelDlg::CreateAssignCommand()
     m_actAssign->setEnabled(false);
     m_listCamera->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_listCamera->addAction(m_actAssign);
-    const auto follow = [this] { m_actAssign->setEnabled(m_listCamera->selectionModel()->hasSelection()); };
+    const auto follow = [this] { m_actAssign->setEnabled(!AssignableSelection().empty()); };
     connect(m_listCamera->selectionModel(), &QItemSelectionModel::selectionChanged, this, follow);
     connect(&m_model, &QAbstractItemModel::modelReset, this, follow);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, follow);
     connect(m_actAssign, &QAction::triggered, this, &CVistrelDlg::OnAssignAddresses);
 }
 
-std::unique_ptr<CDlgAssign> CVistrelDlg::MakeAssignDialog()
+// The selected cameras in list order. ONVIF rows are left out: the range is
+// sent with our own set request, which only our cameras understand; their
+// addresses still count as used, as every listed device's.
+std::vector<DeviceRecord> CVistrelDlg::AssignableSelection() const
 {
     QModelIndexList selected = m_listCamera->selectionModel()->selectedRows();
     const std::vector<DeviceRecord>& devices = m_table.Devices();
     std::sort(selected.begin(), selected.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    AssignSite site;
+    std::vector<DeviceRecord> chosen;
     for (const QModelIndex& index : selected) {
-        if (index.row() >= 0 && static_cast<size_t>(index.row()) < devices.size())
-            site.chosen.push_back(devices[static_cast<size_t>(index.row())]);
+        if (index.row() >= 0 && static_cast<size_t>(index.row()) < devices.size() &&
+            !IsOnvifRecord(devices[static_cast<size_t>(index.row())]))
+            chosen.push_back(devices[static_cast<size_t>(index.row())]);
     }
+    return chosen;
+}
+
+std::unique_ptr<CDlgAssign> CVistrelDlg::MakeAssignDialog()
+{
+    const std::vector<DeviceRecord>& devices = m_table.Devices();
+    AssignSite site;
+    site.chosen = AssignableSelection();
     if (site.chosen.empty())
         return nullptr;
     const AdapterInfo* adapter = SelectedAdapter();

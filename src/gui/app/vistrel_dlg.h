@@ -62,6 +62,7 @@ public:
     // their own; Make gives that dialog, or none while nothing is selected.
     void OnAssignAddresses();
     std::unique_ptr<CDlgAssign> MakeAssignDialog();
+    std::vector<DeviceRecord> AssignableSelection() const;
     QAction* AssignAction() const { return m_actAssign; }
     // Others page: the login dialog, then the manual upgrade of its camera.
     void OnManualUpgrade();
