@@ -100,6 +100,10 @@ CFindH264Cam::~CFindH264Cam()
 
 void CFindH264Cam::SetBindIPAddr(const std::string& ip)
 {
+    if (ip != m_strBindIP) {
+        m_bOpenedOnce = false;
+        m_bAddressGone = false;
+    }
     m_strBindIP = ip;
     TraceMsg("\n SetBindIPAddr ip=%s", m_strBindIP.c_str());
 }
@@ -147,6 +151,10 @@ void CFindH264Cam::CloseListenThread()
     m_pNotifyUser = nullptr;
     m_bStarted = 0;
     m_bStopListen = 0;
+    // A later start proves its address afresh.
+    m_bOpenedOnce = false;
+    m_bAddressGone = false;
+    m_nLastResult = 0;
 }
 
 int CFindH264Cam::InitSocket()
@@ -305,11 +313,22 @@ bool CFindH264Cam::FromSetTarget(const DeviceRecord& block, const sockaddr_in& f
 
 int CFindH264Cam::Search()
 {
+    m_nLastResult = SearchOnce();
+    return m_nLastResult;
+}
+
+int CFindH264Cam::SearchOnce()
+{
     if (!m_bStarted && !InitSocket()) {
         m_bStarted = 0;
         UninitSocket();
+        if (m_bOpenedOnce && m_nLastError == EADDRNOTAVAIL)
+            return AddressGoneResult();
         return 1;
     }
+    if (m_bAddressGone.exchange(false))
+        TraceMsg("\n discovery address %s is back", m_strBindIP.c_str());
+    m_bOpenedOnce = true;
     if (!SendSearch()) {
         m_bStarted = 0;
         UninitSocket();
@@ -317,6 +336,15 @@ int CFindH264Cam::Search()
     }
     m_bStarted = 1;
     return 0;
+}
+
+int CFindH264Cam::AddressGoneResult()
+{
+    if (m_bAddressGone.exchange(true))
+        return 0;  // said already; reopening goes on quietly at every search
+    TraceMsg("\n discovery address %s is gone; reopening at every search", m_strBindIP.c_str());
+    // The send that failed on the vanishing address said it already.
+    return m_nLastResult == 2 ? 0 : 2;
 }
 
 uint16_t CFindH264Cam::LocalPort()
@@ -359,9 +387,9 @@ void CFindH264Cam::ReceiveLoop()
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
-            // No socket yet: wait until the worker opens one (or a stop).
-            m_sockChanged.wait_for(lock, std::chrono::milliseconds(20),
-                                   [this] { return m_bStopListen || m_bSockReady; });
+            // No socket yet, or the address is gone: sleep until the worker
+            // opens one (or a stop); both are announced on m_sockChanged.
+            m_sockChanged.wait(lock, [this] { return m_bStopListen || m_bSockReady; });
             continue;
         }
         const int sock = m_sock;

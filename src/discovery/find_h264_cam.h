@@ -53,11 +53,19 @@ public:
     int InitSocket();
     void UninitSocket();
     int SendSearch();
+    // True while the bound address has gone from this computer (after the
+    // socket had worked on it): the engine reopens at every search.
+    bool AddressGone() const { return m_bAddressGone.load(); }
     // Set results count only from a camera a set request went to: its MAC
     // where the reply carries one, and, when the target names it, the
     // address it had or the one the request gives it.
     int SendSet(const DeviceRecord& record, const SetTarget& target) override;
     int SendSet(const DeviceRecord& record) { return SendSet(record, SetTarget{}); }
+    // 0 when the search went out; 1 when the socket cannot be opened on an
+    // address that never worked; 2 when the search could not be sent. Once the
+    // socket has worked, the bound address vanishing is said once (2) and
+    // the searches until it is back count as sent (0), so the owner's list
+    // ages as usual while the engine reopens the socket at every search.
     int Search() override;
 
     // Forgets the socket and the callback before CloseListenThread; part of the
@@ -79,6 +87,8 @@ public:
     }
 
 private:
+    int SearchOnce();
+    int AddressGoneResult();
     static int ListenThread(CFindH264Cam* self);
     void ReceiveLoop();
     // Reads every datagram waiting on fd (up to a bound, so that a stop is seen).
@@ -106,6 +116,9 @@ private:
     void* m_pNotifyUser = nullptr;
     std::atomic<int> m_bStarted{0};
     std::string m_strBindIP;
+    bool m_bOpenedOnce = false;  // the socket has worked on m_strBindIP; only the worker's thread uses it
+    int m_nLastResult = 0;       // the last Search result; only the worker's thread uses it
+    std::atomic<bool> m_bAddressGone{false};
     std::atomic<int> m_nLastError{0};
 
     // The cameras set requests went to, newest last (a few are kept, so an
