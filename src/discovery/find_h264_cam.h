@@ -17,6 +17,7 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_sender.h"
+#include "discovery/set_reply_filter.h"
 
 namespace vistrel {
 class DatagramBatch;
@@ -97,7 +98,6 @@ private:
                     void* user);
     void HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from, DiscoveryNotify notify,
                         void* user);
-    bool FromSetTarget(const DeviceRecord& block, const sockaddr_in& from);
     int SendDatagram(const uint8_t* data, size_t size, const sockaddr_in& to);
     void WakeReceiver();
     // Closes both sockets once the receive thread no longer uses them.
@@ -121,16 +121,7 @@ private:
     std::atomic<bool> m_bAddressGone{false};
     std::atomic<int> m_nLastError{0};
 
-    // The cameras set requests went to, newest last (a few are kept, so an
-    // answer to an earlier request still counts).
-    struct SentSet {
-        uint8_t mac[6];
-        bool anyAddress;
-        in_addr address;     // where the camera was
-        in_addr newAddress;  // where the request moves it: some cameras answer from there; 0 when none
-    };
-    std::mutex m_setLock;
-    std::vector<SentSet> m_sentSets;
+    SetReplyFilter m_setTargets;
 
     int m_nRecvBufferRequest = DISCOVERY_RECV_BUFFER_BYTES;
     bool m_bForceRecvBuffer = true;
