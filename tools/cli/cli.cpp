@@ -25,8 +25,10 @@ const Command kCommands[] = {
     {"discover", RunDiscover,
      "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n"
      "      search the LAN for cameras for N seconds (default 5) from the local\n"
-     "      address ADDR (default: the first IPv4 address of the first network\n"
-     "      interface that is not loopback) and list them; Ctrl-C ends the search\n"
+     "      address ADDR (default: every adapter that is up with an IPv4 address,\n"
+     "      loopback excepted, each camera listed with its adapter; --watch: the\n"
+     "      first IPv4 address of the first network interface that is not\n"
+     "      loopback) and list them; Ctrl-C ends the search\n"
      "      early and lists what was found; --export also writes the list to FILE\n"
      "      in the program's export format; cameras in a conflict (one MAC at two\n"
      "      addresses, two MACs at one address, this computer's address) end with\n"

@@ -18,6 +18,7 @@
 #include "default_address.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
+#include "every_adapter_discover.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& i
     DiscoverOptions options;
     if (!ParseOptions(args, options, err))
         return CLI_BAD_ARGUMENTS;
+    // Without --bind a listing searches every adapter at once.
+    if (options.bindIp.empty() && !options.watch)
+        return ListOnEveryAdapter({options.seconds.value_or(kDefaultSeconds), options.json, options.exportPath}, input,
+                                  out, err, workerClock);
     if (options.bindIp.empty())
         options.bindIp = DefaultBindAddress();
     if (options.bindIp.empty()) {
