@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <mutex>
+#include <streambuf>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
+#include "discover_command.h"
 #include "discovery/camera_network.h"
+#include "support/scaled_clock.h"
 
 namespace {
 
@@ -81,6 +90,111 @@ TEST(CliEveryAdapter, ListsTheCamerasOfEveryAdapterWithTheirAdapter)
     EXPECT_NE(run.out.find("10.32.0.20"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("vsw"), std::string::npos) << run.out;
     EXPECT_EQ(std::system("ip link del vsbr && ip link del vsd"), 0);
+}
+
+// Output read line by line while the command still writes it.
+class LineSink final : public std::streambuf {
+public:
+    // The complete lines once there are count of them, or what there is after the timeout.
+    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_lock);
+        m_grew.wait_for(lock, timeout, [&] { return Lines().size() >= count; });
+        return Lines();
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_text.append(s, static_cast<size_t>(n));
+        }
+        m_grew.notify_all();
+        return n;
+    }
+
+private:
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = m_text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(m_text.substr(start, end - start));
+        return lines;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_grew;
+    std::string m_text;
+};
+
+Json::Value Parsed(const std::string& line)
+{
+    Json::Value value;
+    std::string errors;
+    std::istringstream in(line);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << line;
+    return value;
+}
+
+// "adapter-up vse 10.31.0.1", "appeared 10.31.0.20", "left 10.31.0.20".
+std::string Summary(const std::string& line)
+{
+    const Json::Value event = Parsed(line);
+    const std::string kind = event["event"].asString();
+    if (kind.rfind("adapter-", 0) == 0)
+        return kind + " " + event["adapter"].asString() + " " + event["ip"].asString();
+    return kind + " " + event["ip"].asString();
+}
+
+// The watch follows an adapter plugged in while it runs, its address
+// vanishing (the camera leaves when it ages out) and coming back.
+TEST(CliEveryAdapter, WatchFollowsAdaptersAsTheyComeAndGo)
+{
+    ScaledClock clock{5};  // searches every 400 ms: a camera ages out within about 2 s
+    LineSink sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
+    std::atomic<bool> stop{false};
+    CliInput input;
+    input.stop = &stop;
+    auto run = std::async(std::launch::async, [&] { return RunDiscoverWithClock({"--watch", "--json"}, input, out, err, clock); });
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(sink.WaitForLines(1, std::chrono::milliseconds(0)).empty()) << "loopback is not searched";
+    auto east = std::make_unique<CameraNetwork>("vse", "10.31.0.1", "10.31.0.20", 0x31, true);
+    ASSERT_TRUE(east->Ready());
+    std::vector<std::string> lines = sink.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2u) << err.str();
+    EXPECT_EQ(Summary(lines[0]), "adapter-up vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[1]), "appeared 10.31.0.20");
+    EXPECT_EQ(Parsed(lines[0])["time"].asString().size(), 29u);
+
+    ASSERT_EQ(std::system("ip addr del 10.31.0.1/24 dev vse"), 0);
+    lines = sink.WaitForLines(4);
+    ASSERT_EQ(lines.size(), 4u) << err.str();
+    EXPECT_EQ(Summary(lines[2]), "adapter-down vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[3]), "left 10.31.0.20");
+
+    ASSERT_EQ(std::system("ip addr add 10.31.0.1/24 dev vse"), 0);
+    lines = sink.WaitForLines(6);
+    ASSERT_EQ(lines.size(), 6u) << err.str();
+    EXPECT_EQ(Summary(lines[4]), "adapter-up vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[5]), "appeared 10.31.0.20");
+
+    RaiseStop(stop);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(run.get(), CLI_STOPPED);
+    EXPECT_NE(err.str().find("waiting for one"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ void AdapterCollector::PostAdapterFailure(const DiscoveryAdapter& adapter, int c
     Push({AdapterReport::Kind::Failure, code, std::nullopt, adapter});
 }
 
+void AdapterCollector::PostAdapterChange(bool up, const DiscoveryAdapter& adapter)
+{
+    Push({up ? AdapterReport::Kind::AdapterUp : AdapterReport::Kind::AdapterDown, 0, std::nullopt, adapter});
+}
+
 void AdapterCollector::Push(AdapterReport report)
 {
     {

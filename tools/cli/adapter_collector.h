@@ -12,7 +12,9 @@
 #include "discovery/adapter_search.h"
 
 struct AdapterReport {
-    enum class Kind { Refresh, Reply, Failure };
+    // AdapterUp, AdapterDown: an address became usable for a search (its
+    // adapter up, loopback excepted) or stopped being so; from the adapter monitor.
+    enum class Kind { Refresh, Reply, Failure, AdapterUp, AdapterDown };
     Kind kind = Kind::Refresh;
     int code = 0;  // of a failure
     std::optional<DeviceRecord> record;
@@ -25,6 +27,9 @@ public:
     void PostAdapterReply(std::unique_ptr<DeviceRecord> record, const DiscoveryAdapter& adapter) override;
     void PostAdapterSetReply(int32_t result, const DeviceRecord& block, const DiscoveryAdapter& adapter) override;
     void PostAdapterFailure(const DiscoveryAdapter& adapter, int code) override;
+
+    // From the adapter monitor's thread.
+    void PostAdapterChange(bool up, const DiscoveryAdapter& adapter);
 
     // The next report, waiting until deadline at most; nothing at once after Interrupt.
     std::optional<AdapterReport> Next(std::chrono::steady_clock::time_point deadline);

@@ -26,18 +26,19 @@ const Command kCommands[] = {
      "  discover [--bind ADDR] [--seconds N] [--json] [--export FILE] [--watch]\n"
      "      search the LAN for cameras for N seconds (default 5) from the local\n"
      "      address ADDR (default: every adapter that is up with an IPv4 address,\n"
-     "      loopback excepted, each camera listed with its adapter; --watch: the\n"
-     "      first IPv4 address of the first network interface that is not\n"
-     "      loopback) and list them; Ctrl-C ends the search\n"
-     "      early and lists what was found; --export also writes the list to FILE\n"
-     "      in the program's export format; cameras in a conflict (one MAC at two\n"
-     "      addresses, two MACs at one address, this computer's address) end with\n"
-     "      a ! column, and with --json carry \"conflicts\" naming the other party\n"
+     "      loopback excepted, each camera listed with its adapter) and list\n"
+     "      them; Ctrl-C ends the search early and lists what was found; --export\n"
+     "      also writes the list to FILE in the program's export format; cameras\n"
+     "      in a conflict (one MAC at two addresses, two MACs at one address, this\n"
+     "      computer's address) end with a ! column, and with --json carry\n"
+     "      \"conflicts\" naming the other party\n"
      "      --watch: run until stopped (with --seconds: for N seconds) and print\n"
      "      a time-stamped line per camera that appears, changes its address,\n"
      "      port, name or version, or leaves (no answer between two refreshes),\n"
      "      and per conflict that starts or clears (conflict, conflict-cleared);\n"
-     "      with --json one JSON object per line; exit 130 after Ctrl-C\n"},
+     "      without --bind also per adapter that comes or goes (adapter-up,\n"
+     "      adapter-down); with --json one JSON object per line; exit 130 after\n"
+     "      Ctrl-C\n"},
     {"adapters", ArgumentsOnly<RunAdapters>,
      "  adapters [--json]\n"
      "      list this computer's network adapters as the main window shows them\n"},

@@ -19,6 +19,7 @@
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
 #include "every_adapter_discover.h"
+#include "every_adapter_watch.h"
 
 namespace {
 
@@ -171,15 +172,16 @@ int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& i
     DiscoverOptions options;
     if (!ParseOptions(args, options, err))
         return CLI_BAD_ARGUMENTS;
-    // Without --bind a listing searches every adapter at once.
+    // Without --bind every adapter is searched at once; a watch follows them
+    // as they come and go.
     if (options.bindIp.empty() && !options.watch)
         return ListOnEveryAdapter({options.seconds.value_or(kDefaultSeconds), options.json, options.exportPath}, input,
                                   out, err, workerClock);
-    if (options.bindIp.empty())
-        options.bindIp = DefaultBindAddress();
     if (options.bindIp.empty()) {
-        err << "vistrel-cli discover: no network interface with an IPv4 address; use --bind ADDR\n";
-        return CLI_FAILED;
+        auto until = std::chrono::steady_clock::time_point::max();
+        if (options.seconds)
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(*options.seconds);
+        return WatchEveryAdapter(options.json, until, input, out, err, workerClock);
     }
 
     DiscoveryCollector collector;
