@@ -18,7 +18,15 @@
 #include "discovery/discovery_codec.h"
 #include "discovery/find_h264_cam.h"
 
+extern char** environ;
+
 namespace {
+
+// The child's copy of the program finds its role in the environment and the
+// pipes to the test at fixed descriptors.
+constexpr const char* kCameraRole = "VISTREL_TEST_CAMERA_NETWORK";
+constexpr int kFromParentFd = 3;
+constexpr int kToParentFd = 4;
 
 bool ReadByte(int fd, int timeoutMs)
 {
@@ -64,16 +72,33 @@ CameraNetwork::CameraNetwork(std::string adapter, std::string hostIp, std::strin
     int down[2], up[2];
     if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0)
         return;
+    // The child runs this program afresh (see kCameraRole below) instead of
+    // going on from a copy of a process with threads: only async-signal-safe
+    // calls between fork and exec, so everything is made before.
+    const std::string role = std::string(kCameraRole) + "=" + m_adapter + "," + m_cameraIp + "," +
+                             std::to_string(m_macLast) + "," + (m_broadcast ? "1" : "0");
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(role.c_str()));
+    environment.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* const arguments[] = {self, nullptr};
     m_child = fork();
     if (m_child == 0) {
-        close(down[1]);
-        close(up[0]);
-        RunCamera(down[0], up[1]);
+        // dup2 leaves the copies open across exec; the pipes are first moved
+        // clear of the fixed numbers, which one of them may hold.
+        const int from = fcntl(down[0], F_DUPFD, 10);
+        const int to = fcntl(up[1], F_DUPFD, 10);
+        if (from < 0 || to < 0 || dup2(from, kFromParentFd) < 0 || dup2(to, kToParentFd) < 0)
+            _exit(1);
+        execve(self, arguments, environment.data());
+        _exit(127);
     }
     close(down[0]);
     close(up[1]);
     m_control = down[1];
-    if (m_child < 0 || !ReadByte(up[0], 5000)) {
+    if (m_child < 0 || !ReadByte(up[0], 10000)) {
         close(up[0]);
         return;
     }
@@ -83,7 +108,7 @@ CameraNetwork::CameraNetwork(std::string adapter, std::string hostIp, std::strin
                                 "/24 dev " + m_adapter + " && ip link set " + m_adapter + " up";
     if (std::system(command.c_str()) == 0) {
         WriteByte(m_control);
-        m_ready = ReadByte(up[0], 5000);
+        m_ready = ReadByte(up[0], 10000);
     }
     close(up[0]);
 }
@@ -104,15 +129,16 @@ CameraNetwork::~CameraNetwork()
     }
 }
 
-void CameraNetwork::RunCamera(int fromParent, int toParent)
+void CameraNetwork::BecomeCamera(const std::string& adapter, const std::string& cameraIp, uint8_t macLast,
+                                 bool broadcast, int fromParent, int toParent)
 {
     if (unshare(CLONE_NEWNET) != 0)
         _exit(1);
     WriteByte(toParent);
     if (!ReadByte(fromParent, 5000))
         _exit(1);
-    const std::string peer = m_adapter + "c";
-    const std::string command = "ip link set lo up && ip addr add " + m_cameraIp + "/24 dev " + peer +
+    const std::string peer = adapter + "c";
+    const std::string command = "ip link set lo up && ip addr add " + cameraIp + "/24 dev " + peer +
                                 " && ip link set " + peer + " up && ip route add default dev " + peer;
     if (std::system(command.c_str()) != 0)
         _exit(1);
@@ -125,7 +151,7 @@ void CameraNetwork::RunCamera(int fromParent, int toParent)
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         _exit(1);
     WriteByte(toParent);
-    const std::vector<uint8_t> reply = SearchReplyBytes(m_cameraIp, m_macLast);
+    const std::vector<uint8_t> reply = SearchReplyBytes(cameraIp, macLast);
     for (;;) {
         pollfd fds[2] = {{fromParent, POLLIN, 0}, {fd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
@@ -139,8 +165,38 @@ void CameraNetwork::RunCamera(int fromParent, int toParent)
         if (n != 4 || request[2] != 0x01)
             continue;
         sockaddr_in to = from;
-        if (m_broadcast)
+        if (broadcast)
             to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
         sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 }
+
+namespace {
+
+// Runs before the tests' main: a copy of the program started as a camera
+// network's child becomes the camera and never returns.
+struct CameraRole {
+    CameraRole()
+    {
+        const char* role = std::getenv(kCameraRole);
+        if (role == nullptr)
+            return;
+        std::string fields = role;
+        std::vector<std::string> parts;
+        for (size_t start = 0, comma; start <= fields.size(); start = comma + 1) {
+            comma = fields.find(',', start);
+            if (comma == std::string::npos)
+                comma = fields.size();
+            parts.push_back(fields.substr(start, comma - start));
+        }
+        if (parts.size() != 4)
+            _exit(1);
+        unsetenv(kCameraRole);
+        fcntl(kFromParentFd, F_SETFD, FD_CLOEXEC);
+        fcntl(kToParentFd, F_SETFD, FD_CLOEXEC);
+        CameraNetwork::BecomeCamera(parts[0], parts[1], static_cast<uint8_t>(std::atoi(parts[2].c_str())),
+                                    parts[3] == "1", kFromParentFd, kToParentFd);
+    }
+} const g_cameraRole;
+
+}  // namespace

@@ -24,8 +24,13 @@ public:
     const std::string& Adapter() const { return m_adapter; }
     const std::string& HostIp() const { return m_hostIp; }
 
+    // The child's part, in a fresh copy of the test program: moves into a
+    // network namespace of its own, waits for its end of the pair, then
+    // answers searches until the test closes fromParent.
+    [[noreturn]] static void BecomeCamera(const std::string& adapter, const std::string& cameraIp, uint8_t macLast,
+                                          bool broadcast, int fromParent, int toParent);
+
 private:
-    [[noreturn]] void RunCamera(int fromParent, int toParent);
 
     std::string m_adapter, m_hostIp, m_cameraIp;
     uint8_t m_macLast;
