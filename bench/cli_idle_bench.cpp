@@ -3,7 +3,6 @@
 // threads wake up and how much CPU it takes over a long run, read from /proc.
 // A laptop pays for every wake-up in battery. Figures are printed, never asserted.
 //   cli_idle_bench PATH-TO-vistrel-cli [SECONDS]   (inside the private network)
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,58 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "proc_sample.h"
 #include "support/private_network.h"
-
-namespace {
-
-struct Sample {
-    unsigned long long wakeups = 0;  // context switches of every thread
-    unsigned long long cpuNs = 0;    // time on a CPU of every thread
-    int threads = 0;
-};
-
-unsigned long long CpuNsOf(const std::string& schedstatPath)
-{
-    std::ifstream in(schedstatPath);
-    unsigned long long ns = 0;
-    in >> ns;
-    return ns;
-}
-
-unsigned long long SwitchesOf(const std::string& statusPath)
-{
-    std::ifstream in(statusPath);
-    unsigned long long total = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-            total += std::strtoull(line.substr(line.find(':') + 1).c_str(), nullptr, 10);
-    }
-    return total;
-}
-
-Sample Read(pid_t pid)
-{
-    Sample sample;
-    const std::string base = "/proc/" + std::to_string(pid);
-    if (DIR* tasks = opendir((base + "/task").c_str())) {
-        while (dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string task = base + "/task/" + entry->d_name;
-            sample.wakeups += SwitchesOf(task + "/status");
-            sample.cpuNs += CpuNsOf(task + "/schedstat");
-            ++sample.threads;
-        }
-        closedir(tasks);
-    }
-    return sample;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -84,10 +36,10 @@ int main(int argc, char** argv)
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));  // past start-up and the first search
-    const Sample before = Read(child);
+    const ProcSample before = ReadProcSample(std::to_string(child));
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Sample after = Read(child);
+    const ProcSample after = ReadProcSample(std::to_string(child));
     const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);

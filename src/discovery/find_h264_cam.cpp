@@ -14,8 +14,8 @@
 
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_messages.h"
+#include "discovery/discovery_socket.h"
 #include "support/datagram_batch.h"
-#include "support/interface_address.h"
 #include "support/trace.h"
 
 namespace {
@@ -32,55 +32,11 @@ constexpr auto kBurstSpin = std::chrono::milliseconds(1);
 // with no camera a search costs one wake-up and no spinning.
 constexpr auto kSearchListen = std::chrono::milliseconds(20);
 
-timeval Millis(int ms)
-{
-    return timeval{ms / 1000, (ms % 1000) * 1000};
-}
-
 void CloseSocket(int& fd)
 {
     if (fd >= 0)
         close(fd);
     fd = -1;
-}
-
-// A UDP socket bound to address:port, or -1 with errno set.
-int BoundSocket(in_addr address, uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr = address;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-uint16_t PortOf(int fd)
-{
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
-        return 0;
-    return ntohs(local.sin_port);
-}
-
-void SetReceiveOptions(int fd, int bufferBytes, bool force)
-{
-    const int on = 1;
-    const timeval recvTimeout = Millis(DISCOVERY_RECV_TIMEOUT_MS);
-    // Privileged processes may go past the kernel's limit; others get what it allows.
-    if (!force || setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
-    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
 }
 
 }  // namespace
@@ -100,6 +56,10 @@ CFindH264Cam::~CFindH264Cam()
 
 void CFindH264Cam::SetBindIPAddr(const std::string& ip)
 {
+    if (ip != m_strBindIP) {
+        m_bOpenedOnce = false;
+        m_bAddressGone = false;
+    }
     m_strBindIP = ip;
     TraceMsg("\n SetBindIPAddr ip=%s", m_strBindIP.c_str());
 }
@@ -147,6 +107,10 @@ void CFindH264Cam::CloseListenThread()
     m_pNotifyUser = nullptr;
     m_bStarted = 0;
     m_bStopListen = 0;
+    // A later start proves its address afresh.
+    m_bOpenedOnce = false;
+    m_bAddressGone = false;
+    m_nLastResult = 0;
 }
 
 int CFindH264Cam::InitSocket()
@@ -163,25 +127,12 @@ int CFindH264Cam::InitSocket()
         m_nLastError = EINVAL;
         return 0;
     }
-    int sock = BoundSocket(bindAddress, DISCOVERY_LOCAL_PORT);
-    if (sock < 0)
-        sock = BoundSocket(bindAddress, 0);
-    if (sock < 0) {
-        m_nLastError = errno;
+    DiscoverySockets sockets;
+    int error = 0;
+    if (!OpenDiscoverySockets(bindAddress, m_nRecvBufferRequest, m_bForceRecvBuffer, sockets, error)) {
+        m_nLastError = error;
         return 0;
     }
-    const int on = 1;
-    const timeval sendTimeout = Millis(DISCOVERY_SEND_TIMEOUT_MS);
-    setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    SetReceiveOptions(sock, m_nRecvBufferRequest, m_bForceRecvBuffer);
-
-    // A socket bound to a unicast address never sees broadcasts, yet a camera
-    // in another subnet answers by broadcast to our port: listen for those on a
-    // second socket and keep only what arrives on the adapter's interface.
-    int sockBroadcast = BoundSocket(in_addr{htonl(INADDR_BROADCAST)}, PortOf(sock));
-    if (sockBroadcast >= 0)
-        SetReceiveOptions(sockBroadcast, m_nRecvBufferRequest, m_bForceRecvBuffer);
 
     m_addrDest = sockaddr_in{};
     m_addrDest.sin_family = AF_INET;
@@ -190,9 +141,9 @@ int CFindH264Cam::InitSocket()
 
     {
         std::lock_guard lock(m_sockLock);
-        m_sock = sock;
-        m_sockBroadcast = sockBroadcast;
-        m_nIfIndex = vistrel::InterfaceIndexOf(bindAddress);
+        m_sock = sockets.sock;
+        m_sockBroadcast = sockets.sockBroadcast;
+        m_nIfIndex = sockets.ifIndex;
         m_bSockReady = 1;
     }
     m_sockChanged.notify_all();
@@ -258,58 +209,39 @@ int CFindH264Cam::SendSearch()
 
 int CFindH264Cam::SendSet(const DeviceRecord& record, const SetTarget& target)
 {
-    SentSet sentTo{};
-    std::memcpy(sentTo.mac, record.byMac, sizeof sentTo.mac);
-    sentTo.anyAddress = target.currentIp.empty();
-    const std::string newIp(FieldText(record.szIP));
-    if (inet_pton(AF_INET, newIp.c_str(), &sentTo.newAddress) != 1)
-        sentTo.newAddress = in_addr{};
-    if (!sentTo.anyAddress && inet_pton(AF_INET, target.currentIp.c_str(), &sentTo.address) != 1) {
-        m_nLastError = EINVAL;
-        return 0;
-    }
     sockaddr_in to = m_addrDest;
     if (target.unicast) {
-        if (sentTo.anyAddress) {
+        if (target.currentIp.empty() || inet_pton(AF_INET, target.currentIp.c_str(), &to.sin_addr) != 1) {
             m_nLastError = EINVAL;
             return 0;
         }
-        to.sin_addr = sentTo.address;
     }
-    {
-        // Known before the request leaves, so that no answer comes too early.
-        constexpr size_t kKeptTargets = 16;
-        std::lock_guard lock(m_setLock);
-        if (m_sentSets.size() >= kKeptTargets)
-            m_sentSets.erase(m_sentSets.begin());
-        m_sentSets.push_back(sentTo);
+    if (!m_setTargets.Remember(record, target)) {
+        m_nLastError = EINVAL;
+        return 0;
     }
     const auto request = EncodeSetRequest(record);
     return SendDatagram(request.data(), request.size(), to);
 }
 
-bool CFindH264Cam::FromSetTarget(const DeviceRecord& block, const sockaddr_in& from)
+int CFindH264Cam::Search()
 {
-    static constexpr uint8_t kNoMac[6] = {};
-    const bool carriesMac = std::memcmp(block.byMac, kNoMac, sizeof kNoMac) != 0;
-    std::lock_guard lock(m_setLock);
-    for (const SentSet& sent : m_sentSets) {
-        if (carriesMac && std::memcmp(block.byMac, sent.mac, sizeof sent.mac) != 0)
-            continue;
-        if (sent.anyAddress || sent.address.s_addr == from.sin_addr.s_addr ||
-            (sent.newAddress.s_addr != 0 && sent.newAddress.s_addr == from.sin_addr.s_addr))
-            return true;
-    }
-    return false;
+    m_nLastResult = SearchOnce();
+    return m_nLastResult;
 }
 
-int CFindH264Cam::Search()
+int CFindH264Cam::SearchOnce()
 {
     if (!m_bStarted && !InitSocket()) {
         m_bStarted = 0;
         UninitSocket();
+        if (m_bOpenedOnce && m_nLastError == EADDRNOTAVAIL)
+            return AddressGoneResult();
         return 1;
     }
+    if (m_bAddressGone.exchange(false))
+        TraceMsg("\n discovery address %s is back", m_strBindIP.c_str());
+    m_bOpenedOnce = true;
     if (!SendSearch()) {
         m_bStarted = 0;
         UninitSocket();
@@ -319,10 +251,19 @@ int CFindH264Cam::Search()
     return 0;
 }
 
+int CFindH264Cam::AddressGoneResult()
+{
+    if (m_bAddressGone.exchange(true))
+        return 0;  // said already; reopening goes on quietly at every search
+    TraceMsg("\n discovery address %s is gone; reopening at every search", m_strBindIP.c_str());
+    // The send that failed on the vanishing address said it already.
+    return m_nLastResult == 2 ? 0 : 2;
+}
+
 uint16_t CFindH264Cam::LocalPort()
 {
     std::lock_guard lock(m_sockLock);
-    return PortOf(m_sock);
+    return BoundPortOf(m_sock);
 }
 
 int CFindH264Cam::ReceiveBufferBytes()
@@ -359,9 +300,9 @@ void CFindH264Cam::ReceiveLoop()
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
         if (!m_bSockReady) {
-            // No socket yet: wait until the worker opens one (or a stop).
-            m_sockChanged.wait_for(lock, std::chrono::milliseconds(20),
-                                   [this] { return m_bStopListen || m_bSockReady; });
+            // No socket yet, or the address is gone: sleep until the worker
+            // opens one (or a stop); both are announced on m_sockChanged.
+            m_sockChanged.wait(lock, [this] { return m_bStopListen || m_bSockReady; });
             continue;
         }
         const int sock = m_sock;
@@ -466,7 +407,7 @@ void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, const socka
     case ReplyKind::SetReply:
         // Any host can send a set reply; only the camera asked may decide
         // what became of the request.
-        if (!FromSetTarget(reply.record, from)) {
+        if (!m_setTargets.FromTarget(reply.record, from)) {
             char text[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             TraceMsg("\n set reply %d from %s for %s ignored: not the camera asked", reply.nResult, text,

@@ -17,6 +17,7 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_sender.h"
+#include "discovery/set_reply_filter.h"
 
 namespace vistrel {
 class DatagramBatch;
@@ -53,11 +54,19 @@ public:
     int InitSocket();
     void UninitSocket();
     int SendSearch();
+    // True while the bound address has gone from this computer (after the
+    // socket had worked on it): the engine reopens at every search.
+    bool AddressGone() const { return m_bAddressGone.load(); }
     // Set results count only from a camera a set request went to: its MAC
     // where the reply carries one, and, when the target names it, the
     // address it had or the one the request gives it.
     int SendSet(const DeviceRecord& record, const SetTarget& target) override;
     int SendSet(const DeviceRecord& record) { return SendSet(record, SetTarget{}); }
+    // 0 when the search went out; 1 when the socket cannot be opened on an
+    // address that never worked; 2 when the search could not be sent. Once the
+    // socket has worked, the bound address vanishing is said once (2) and
+    // the searches until it is back count as sent (0), so the owner's list
+    // ages as usual while the engine reopens the socket at every search.
     int Search() override;
 
     // Forgets the socket and the callback before CloseListenThread; part of the
@@ -79,6 +88,8 @@ public:
     }
 
 private:
+    int SearchOnce();
+    int AddressGoneResult();
     static int ListenThread(CFindH264Cam* self);
     void ReceiveLoop();
     // Reads every datagram waiting on fd (up to a bound, so that a stop is seen).
@@ -87,7 +98,6 @@ private:
                     void* user);
     void HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from, DiscoveryNotify notify,
                         void* user);
-    bool FromSetTarget(const DeviceRecord& block, const sockaddr_in& from);
     int SendDatagram(const uint8_t* data, size_t size, const sockaddr_in& to);
     void WakeReceiver();
     // Closes both sockets once the receive thread no longer uses them.
@@ -106,18 +116,12 @@ private:
     void* m_pNotifyUser = nullptr;
     std::atomic<int> m_bStarted{0};
     std::string m_strBindIP;
+    bool m_bOpenedOnce = false;  // the socket has worked on m_strBindIP; only the worker's thread uses it
+    int m_nLastResult = 0;       // the last Search result; only the worker's thread uses it
+    std::atomic<bool> m_bAddressGone{false};
     std::atomic<int> m_nLastError{0};
 
-    // The cameras set requests went to, newest last (a few are kept, so an
-    // answer to an earlier request still counts).
-    struct SentSet {
-        uint8_t mac[6];
-        bool anyAddress;
-        in_addr address;     // where the camera was
-        in_addr newAddress;  // where the request moves it: some cameras answer from there; 0 when none
-    };
-    std::mutex m_setLock;
-    std::vector<SentSet> m_sentSets;
+    SetReplyFilter m_setTargets;
 
     int m_nRecvBufferRequest = DISCOVERY_RECV_BUFFER_BYTES;
     bool m_bForceRecvBuffer = true;

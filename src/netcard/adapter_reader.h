@@ -17,6 +17,7 @@ struct AdapterDetail {
     uint32_t addressLength = 0;
     std::vector<std::pair<std::string, std::string>> ipv4;  // (address, mask) in the system's order
     std::vector<std::string> gateways;
+    bool up = true;                 // administratively up with a carrier
 };
 
 class IAdapterReader {

@@ -164,6 +164,7 @@ bool LinuxAdapterReader::ReadAdapters(std::vector<AdapterDetail>& adapters)
             continue;
         AdapterDetail& detail = byName[p->ifa_name];
         detail.name = p->ifa_name;
+        detail.up = (p->ifa_flags & IFF_UP) && (p->ifa_flags & IFF_RUNNING);
         if (p->ifa_addr == nullptr)
             continue;
         if (p->ifa_addr->sa_family == AF_PACKET) {

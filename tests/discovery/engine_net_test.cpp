@@ -354,20 +354,55 @@ TEST_F(EngineTest, FallsBackToASystemPortWhen8601IsTaken)
     close(squatter);
 }
 
-// With the network gone the send fails and the socket is closed; the next
-// searches reopen it as soon as the network is back.
-TEST_F(EngineTest, FailedSendClosesTheSocketAndTheNextSearchReopensIt)
+// With the address gone the send fails and the socket is closed; that is
+// said once, and the searches after it reopen the socket quietly (counting as
+// sent, so the owner's list ages) until the address is back.
+TEST_F(EngineTest, VanishedAddressIsSaidOnceAndTheSocketReopensWhenItIsBack)
 {
+    FakeViewer viewer(TRACE_VIEWER_PRIMARY);
     SearchAndExpectRequest();
     ASSERT_EQ(std::system("ip addr del 127.0.0.1/8 dev lo"), 0);
     EXPECT_EQ(engine.Search(), 2);
     EXPECT_EQ(engine.LocalPort(), 0) << "the failed send left the socket open";
-    EXPECT_EQ(engine.Search(), 1) << "binding to an address that is gone must fail";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(engine.Search(), 0) << "said again at search " << i;
+        EXPECT_EQ(engine.LocalPort(), 0) << "bound to an address that is gone";
+        EXPECT_TRUE(engine.AddressGone());
+    }
+    EXPECT_TRUE(viewer.NextContaining("discovery address 127.0.0.1 is gone"));
+    EXPECT_FALSE(viewer.NextContaining("is gone", 200)) << "the trace says it once";
     ASSERT_EQ(std::system("ip addr add 127.0.0.1/8 dev lo"), 0);
     SearchAndExpectRequest();
+    EXPECT_FALSE(engine.AddressGone());
+    EXPECT_TRUE(viewer.NextContaining("discovery address 127.0.0.1 is back"));
     EXPECT_EQ(engine.LocalPort(), DISCOVERY_LOCAL_PORT);
     camera.Reply(SearchReply("127.0.1.6", 6));
     EXPECT_EQ(collector.WaitFor(1).size(), 1u);
+
+    // A second outage is said again.
+    ASSERT_EQ(std::system("ip addr del 127.0.0.1/8 dev lo"), 0);
+    EXPECT_EQ(engine.Search(), 2);
+    EXPECT_EQ(engine.Search(), 0);
+    ASSERT_EQ(std::system("ip addr add 127.0.0.1/8 dev lo"), 0);
+    SearchAndExpectRequest();
+}
+
+// An address that never worked is no outage: every search says the socket
+// cannot be opened, also after a restart on an address that once worked.
+TEST_F(EngineTest, AddressThatNeverWorkedFailsEverySearch)
+{
+    SearchAndExpectRequest();
+    engine.ResetBeforeClose();
+    engine.CloseListenThread();
+    ASSERT_EQ(engine.OpenListenThread(&Collector::Notify, &collector), 1);
+    ASSERT_EQ(std::system("ip addr del 127.0.0.1/8 dev lo"), 0);
+    EXPECT_EQ(engine.Search(), 1);
+    EXPECT_EQ(engine.Search(), 1);
+    ASSERT_EQ(std::system("ip addr add 127.0.0.1/8 dev lo"), 0);
+    engine.SetBindIPAddr("10.99.99.99");
+    EXPECT_EQ(engine.Search(), 1);
+    EXPECT_EQ(engine.Search(), 1);
+    EXPECT_FALSE(engine.AddressGone());
 }
 
 TEST(EngineTrace, CarriesTheWholeBindAddress)

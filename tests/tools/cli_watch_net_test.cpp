@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <functional>
@@ -300,6 +301,40 @@ TEST_F(CliWatchTest, SecondsEndTheWatchWithTextLines)
                                             "\t80\t" + MacText(r) + "\t" + std::string(FieldText(r.szVersion)) +
                                             "\tfixed");
     }
+}
+
+// The bound address vanishes for a while (a DHCP renewal, a power-cycled
+// switch): the watch says so once and runs on; the camera leaves when it ages
+// out and appears again once the address is back.
+TEST_F(CliWatchTest, RunsThroughItsAddressVanishingForAWhile)
+{
+    ASSERT_EQ(std::system("ip addr add 10.77.0.1/32 dev lo"), 0);
+    StartCameras({camsim::DefaultCamera(1)});
+    const std::string mac = MacText(camsim::DefaultCamera(1).record);
+    WatchRun run({"--watch", "--json", "--bind", "10.77.0.1"}, clock);
+    std::vector<std::string> lines = run.WaitForLines(1);
+    ASSERT_EQ(lines.size(), 1u) << run.Err();
+    EXPECT_EQ(Parsed(lines[0])["event"].asString(), "appeared");
+
+    ASSERT_EQ(std::system("ip addr del 10.77.0.1/32 dev lo"), 0);
+    lines = run.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2u) << run.Err();
+    EXPECT_EQ(Parsed(lines[1])["event"].asString(), "left") << lines[1];
+    EXPECT_EQ(Parsed(lines[1])["mac"].asString(), mac);
+    std::this_thread::sleep_for(1s);  // a few more searches while the address is gone
+
+    ASSERT_EQ(std::system("ip addr add 10.77.0.1/32 dev lo"), 0);
+    lines = run.WaitForLines(3);
+    ASSERT_EQ(lines.size(), 3u) << run.Err();
+    EXPECT_EQ(Parsed(lines[2])["event"].asString(), "appeared") << lines[2];
+    EXPECT_EQ(Parsed(lines[2])["mac"].asString(), mac);
+    EXPECT_EQ(run.Stop(), CLI_STOPPED);
+    const std::string err = run.Err();
+    const std::string said = "cannot send the search request from 10.77.0.1";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said), err.rfind(said)) << "said once: " << err;
+    EXPECT_EQ(err.find("cannot open"), std::string::npos) << err;
+    EXPECT_EQ(std::system("ip addr del 10.77.0.1/32 dev lo"), 0);
 }
 
 TEST_F(CliWatchTest, AnAddressThatCannotBeBoundEndsTheWatchWithExitCode1)

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vistrel-cli discover without --bind inside the private network: every
+// adapter that is up is searched, each camera listed with its adapter.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <streambuf>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli.h"
+#include "discover_command.h"
+#include "discovery/camera_network.h"
+#include "support/scaled_clock.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunTool(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(CliEveryAdapter, WithoutAnAdapterUpItFailsSayingWhy)
+{
+    const CliRun run = RunTool({"discover", "--seconds", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no network adapter is up with an IPv4 address"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// A bridge made first (as a container engine's is), then two camera
+// networks: one camera answers by broadcast, the other directly.
+TEST(CliEveryAdapter, ListsTheCamerasOfEveryAdapterWithTheirAdapter)
+{
+    CameraNetwork east("vse", "10.31.0.1", "10.31.0.20", 0x31, true);
+    CameraNetwork west("vsw", "10.32.0.1", "10.32.0.20", 0x32, false);
+    ASSERT_TRUE(east.Ready());
+    ASSERT_TRUE(west.Ready());
+    ASSERT_EQ(std::system("ip link add vsbr type bridge && ip addr add 172.17.0.1/16 dev vsbr && ip link set vsbr up"),
+              0);
+    // An adapter that is down is not searched.
+    ASSERT_EQ(std::system("ip link add vsd type veth peer name vsdc && ip addr add 10.33.0.1/24 dev vsd"), 0);
+
+    CliRun run = RunTool({"discover", "--seconds", "2", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Json::Value list;
+    std::istringstream in(run.out);
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &list, &errors)) << errors << run.out;
+    std::map<std::string, std::string> adapterOf;
+    for (const Json::Value& camera : list)
+        adapterOf[camera["ip"].asString()] = camera["adapter"].asString();
+    EXPECT_EQ(adapterOf, (std::map<std::string, std::string>{{"10.31.0.20", "vse"}, {"10.32.0.20", "vsw"}}))
+        << run.out;
+
+    run = RunTool({"discover", "--seconds", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\t10.31.0.20\t"), std::string::npos) << run.out;
+    std::istringstream lines(run.out);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line); ++listed) {
+        const std::string last = line.substr(line.rfind('\t') + 1);
+        EXPECT_EQ(last, line.find("10.31.0.20") != std::string::npos ? "vse" : "vsw") << line;
+    }
+    EXPECT_EQ(listed, 2);
+
+    // --bind keeps the search to that adapter, and the listing as before.
+    run = RunTool({"discover", "--bind", "10.32.0.1", "--seconds", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("10.31.0.20"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("10.32.0.20"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("vsw"), std::string::npos) << run.out;
+    EXPECT_EQ(std::system("ip link del vsbr && ip link del vsd"), 0);
+}
+
+// Output read line by line while the command still writes it.
+class LineSink final : public std::streambuf {
+public:
+    // The complete lines once there are count of them, or what there is after the timeout.
+    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_lock);
+        m_grew.wait_for(lock, timeout, [&] { return Lines().size() >= count; });
+        return Lines();
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_text.append(s, static_cast<size_t>(n));
+        }
+        m_grew.notify_all();
+        return n;
+    }
+
+private:
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = m_text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(m_text.substr(start, end - start));
+        return lines;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_grew;
+    std::string m_text;
+};
+
+Json::Value Parsed(const std::string& line)
+{
+    Json::Value value;
+    std::string errors;
+    std::istringstream in(line);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << line;
+    return value;
+}
+
+// "adapter-up vse 10.31.0.1", "appeared 10.31.0.20", "left 10.31.0.20".
+std::string Summary(const std::string& line)
+{
+    const Json::Value event = Parsed(line);
+    const std::string kind = event["event"].asString();
+    if (kind.rfind("adapter-", 0) == 0)
+        return kind + " " + event["adapter"].asString() + " " + event["ip"].asString();
+    return kind + " " + event["ip"].asString();
+}
+
+// The watch follows an adapter plugged in while it runs, its address
+// vanishing (the camera leaves when it ages out) and coming back.
+TEST(CliEveryAdapter, WatchFollowsAdaptersAsTheyComeAndGo)
+{
+    ScaledClock clock{5};  // searches every 400 ms: a camera ages out within about 2 s
+    LineSink sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
+    std::atomic<bool> stop{false};
+    CliInput input;
+    input.stop = &stop;
+    auto run = std::async(std::launch::async, [&] { return RunDiscoverWithClock({"--watch", "--json"}, input, out, err, clock); });
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(sink.WaitForLines(1, std::chrono::milliseconds(0)).empty()) << "loopback is not searched";
+    auto east = std::make_unique<CameraNetwork>("vse", "10.31.0.1", "10.31.0.20", 0x31, true);
+    ASSERT_TRUE(east->Ready());
+    std::vector<std::string> lines = sink.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2u) << err.str();
+    EXPECT_EQ(Summary(lines[0]), "adapter-up vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[1]), "appeared 10.31.0.20");
+    EXPECT_EQ(Parsed(lines[0])["time"].asString().size(), 29u);
+
+    ASSERT_EQ(std::system("ip addr del 10.31.0.1/24 dev vse"), 0);
+    lines = sink.WaitForLines(4);
+    ASSERT_EQ(lines.size(), 4u) << err.str();
+    EXPECT_EQ(Summary(lines[2]), "adapter-down vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[3]), "left 10.31.0.20");
+
+    ASSERT_EQ(std::system("ip addr add 10.31.0.1/24 dev vse"), 0);
+    lines = sink.WaitForLines(6);
+    ASSERT_EQ(lines.size(), 6u) << err.str();
+    EXPECT_EQ(Summary(lines[4]), "adapter-up vse 10.31.0.1");
+    EXPECT_EQ(Summary(lines[5]), "appeared 10.31.0.20");
+
+    RaiseStop(stop);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(run.get(), CLI_STOPPED);
+    EXPECT_NE(err.str().find("waiting for one"), std::string::npos) << err.str();
+}
+
+}  // namespace
