@@ -12,6 +12,7 @@
 #include <new>
 #include <system_error>
 
+#include "discovery/datagram_drain.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_messages.h"
 #include "discovery/find_h264_cam.h"
@@ -23,7 +24,6 @@ namespace {
 // As in the single-adapter engine: a bounded read per socket and round, so a
 // flood cannot delay a stop, and a short look after a search or a reply
 // instead of sleeping while a burst of replies is due.
-constexpr int kMaxDatagramsPerRound = 512;
 constexpr size_t kBatchSlots = 32;
 constexpr auto kBurstSpin = std::chrono::milliseconds(1);
 constexpr auto kSearchListen = std::chrono::milliseconds(20);
@@ -351,33 +351,13 @@ void AdapterSearch::ReceiveLoop()
 
 int AdapterSearch::Drain(vistrel::DatagramBatch& batch, const Listening& listening)
 {
-    int taken = 0;
-    while (taken < kMaxDatagramsPerRound && !m_stop) {
-        const int n = batch.Receive(listening.fd);
-        if (n == 0)
-            return taken;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            TraceMsg("\n recvfrom nRet=%d", -1);
-            return taken;
-        }
-        taken += n;
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-            if (batch.Truncated(i)) {
-                TraceMsg("\n recvfrom nRet=%d", -1);
-                continue;
-            }
-            if (batch.Length(i) == 0)
-                continue;
-            // Every adapter's broadcast socket gets a copy of every broadcast;
-            // each keeps what came in on its own interface.
-            if (listening.broadcast && listening.ifIndex != 0 && batch.ArrivalInterface(i) != listening.ifIndex)
-                continue;
-            Handle(batch.Data(i), batch.Length(i), batch.Sender(i), *listening.adapter);
-        }
-    }
-    return taken;
+    // Every adapter's broadcast socket gets a copy of every broadcast; each
+    // keeps what came in on its own interface.
+    return vistrel::DrainDatagrams(batch, listening.fd, listening.broadcast ? listening.ifIndex : 0u,
+                                   [this] { return !m_stop; },
+                                   [&](const uint8_t* data, size_t count, const sockaddr_in& from) {
+                                       Handle(data, count, from, *listening.adapter);
+                                   });
 }
 
 void AdapterSearch::Handle(const uint8_t* data, size_t count, const sockaddr_in& from, const DiscoveryAdapter& adapter)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "discovery/datagram_drain.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_messages.h"
 #include "discovery/discovery_socket.h"
@@ -22,7 +23,6 @@ namespace {
 
 // A receive round reads at most this many datagrams from one socket before it
 // looks at the wake-up descriptor again, so a flood cannot delay a stop.
-constexpr int kMaxDatagramsPerRound = 512;
 // Datagrams taken per system call.
 constexpr size_t kBatchSlots = 32;
 // How long the receive thread keeps looking after a reply before it sleeps.
@@ -360,36 +360,9 @@ void CFindH264Cam::ReceiveLoop()
 int CFindH264Cam::DrainSocket(vistrel::DatagramBatch& batch, int fd, bool filterInterface,
                               DiscoveryNotify notify, void* user)
 {
-    int taken = 0;
-    while (taken < kMaxDatagramsPerRound && !m_bStopListen && m_bSockReady) {
-        const int n = batch.Receive(fd);
-        if (n == 0)
-            return taken;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // An ICMP error queued on the socket, for example: report it and go on.
-            TraceMsg("\n recvfrom nRet=%d", -1);
-            return taken;
-        }
-        taken += n;
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-            // Longer than the receive buffer: the datagram was cut, so it is
-            // dropped as the socket would have failed the receive.
-            if (batch.Truncated(i)) {
-                TraceMsg("\n recvfrom nRet=%d", -1);
-                continue;
-            }
-            // An empty datagram carries nothing; reading it is what matters, as
-            // it would otherwise keep the socket readable forever.
-            if (batch.Length(i) == 0)
-                continue;
-            if (filterInterface && m_nIfIndex != 0 && batch.ArrivalInterface(i) != m_nIfIndex)
-                continue;
-            HandleDatagram(batch.Data(i), batch.Length(i), batch.Sender(i), notify, user);
-        }
-    }
-    return taken;
+    return vistrel::DrainDatagrams(
+        batch, fd, filterInterface ? m_nIfIndex : 0u, [this] { return !m_bStopListen && m_bSockReady; },
+        [&](const uint8_t* data, size_t count, const sockaddr_in& from) { HandleDatagram(data, count, from, notify, user); });
 }
 
 void CFindH264Cam::HandleDatagram(const uint8_t* data, size_t count, const sockaddr_in& from,
