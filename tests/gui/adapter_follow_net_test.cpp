@@ -174,6 +174,9 @@ private slots:
         QCOMPARE(CountOf(m_prompt->shown, failure), 1);
         QCOMPARE(Offered(), QStringList{"vga"});
         QCOMPARE(Selected(), QStringLiteral("vga"));
+        // Picked again meanwhile: still waiting for its address, nothing more said.
+        emit m_window->AdapterBox()->activated(0);
+        QCOMPARE(RememberedAdapter(), std::string("vga"));
 
         // Back: searching resumes by itself and the camera comes back.
         QVERIFY(Shell("ip addr add 10.42.0.1/24 dev vga"));

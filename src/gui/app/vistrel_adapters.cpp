@@ -37,7 +37,7 @@ void CVistrelDlg::ShowAdapters(const std::string& selectedKey)
         if (isSelected && selected < 0)
             selected = static_cast<int>(i);
         // A selected adapter kept while its address is away no longer has it.
-        if (!m_vecAdapter[i].strIP.empty() && !(isSelected && m_bSelectedGone))
+        if (!m_vecAdapter[i].strIP.empty() && !(isSelected && !m_goneAdapter.empty()))
             m_computerAddresses.push_back(m_vecAdapter[i].strIP);
     }
     if (selected >= 0)
@@ -135,8 +135,8 @@ void CVistrelDlg::RefreshAdapters()
     std::vector<AdapterInfo> fresh = m_services.readAdapters ? m_services.readAdapters() : std::vector<AdapterInfo>();
     const AdapterInfo* selected = SelectedAdapter();
     const std::string key = selected != nullptr ? AdapterKey(*selected) : std::string();
-    const bool wasGone = m_bSelectedGone;
-    m_bSelectedGone = false;
+    const bool wasGone = !m_goneAdapter.empty();
+    m_goneAdapter.clear();
     if (selected != nullptr) {
         const auto same = [&key](const AdapterInfo& a) { return AdapterKey(a) == key; };
         if (std::none_of(fresh.begin(), fresh.end(), same)) {
@@ -144,7 +144,7 @@ void CVistrelDlg::RefreshAdapters()
             // it stays where it was, and discovery waits for its address.
             const size_t at = std::min(static_cast<size_t>(selected - m_vecAdapter.data()), fresh.size());
             fresh.insert(fresh.begin() + static_cast<std::ptrdiff_t>(at), *selected);
-            m_bSelectedGone = true;
+            m_goneAdapter = key;
         }
     }
     m_vecAdapter = std::move(fresh);
@@ -162,7 +162,7 @@ void CVistrelDlg::RefreshAdapters()
         }
         return;
     }
-    if (m_bSelectedGone)
+    if (!m_goneAdapter.empty())
         return;
     const AdapterInfo* now = SelectedAdapter();
     if (now == nullptr)
@@ -195,7 +195,9 @@ void CVistrelDlg::OnAdapterChanged(int position)
     const AdapterInfo& chosen = m_vecAdapter[static_cast<size_t>(index)];
     if (m_services.followAdapters)
         RememberAdapter(AdapterKey(chosen));
-    m_bSelectedGone = false;
+    if (!m_goneAdapter.empty() && AdapterKey(chosen) == m_goneAdapter)
+        return;  // chosen again while away: discovery already waits for its address
+    m_goneAdapter.clear();
     FillAdapterPanel(index);
     SwitchDiscovery(chosen.strIP);
 }

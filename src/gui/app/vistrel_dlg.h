@@ -164,9 +164,9 @@ private:
     std::vector<AdapterInfo> m_vecAdapter;
     std::vector<std::string> m_computerAddresses;  // of every adapter, for the conflict marks
     std::string m_boundIp;  // where discovery runs
-    // The selected adapter has lost its address (or left): it stays listed
-    // and selected, and discovery waits on its address.
-    bool m_bSelectedGone = false;
+    // The selected adapter while it has lost its address (or left): it stays
+    // listed and selected, and discovery waits on its address. Else empty.
+    std::string m_goneAdapter;
     bool m_bClosed = false;
     std::unique_ptr<AdapterMonitor> m_monitor;
     QTimer m_adapterRefresh;  // one re-read for a burst of changes
