@@ -8,6 +8,7 @@
 struct AdapterInfo {
     uint32_t nAddrLen = 0;   // hardware address length (6 for Ethernet)
     std::string strMac;      // "001A2B3C4D5E"
+    std::string strName;     // interface name, e.g. "enp3s0"; empty when not known
     std::string strDesc;     // what the adapter box shows
     std::string strIP;       // first IPv4 address, empty when none
     std::string strMask;     // its mask

@@ -30,6 +30,7 @@ int CNetCardInfo::EnumAdapters(std::vector<AdapterInfo>& adapters)
         AdapterInfo info;
         info.nAddrLen = detail.addressLength;
         info.strMac = AdapterMacText(detail.address);
+        info.strName = detail.name;
         info.strDesc = detail.description;
         if (!detail.ipv4.empty()) {
             info.strIP = detail.ipv4.front().first;

@@ -41,7 +41,7 @@ AdapterDetail Adapter(unsigned index, const char* description, std::vector<std::
 {
     AdapterDetail d;
     d.index = index;
-    d.name = description;
+    d.name = std::string(description).substr(0, std::string(description).find(" "));
     d.description = description;
     const uint8_t mac[8] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, static_cast<uint8_t>(0x5e + index), 0x77, 0x88};
     std::memcpy(d.address, mac, sizeof mac);
@@ -68,6 +68,7 @@ TEST(EnumAdapters, TakesFirstAddressFirstGatewayAndFirstTwoDnsServersInSystemOrd
 
     const AdapterInfo& eth = adapters[1];
     EXPECT_EQ(eth.strDesc, "eth0 (Example NIC)");
+    EXPECT_EQ(eth.strName, "eth0");  // how the window tells adapters apart
     EXPECT_EQ(eth.strMac, "001A2B3C4D60");
     EXPECT_EQ(eth.nAddrLen, 6u);
     EXPECT_EQ(eth.strIP, "192.168.1.20");

@@ -30,6 +30,8 @@ int RunVistrelApp(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Where Qt's settings keep the window's choices: ~/.config/vistrel/vistrel.conf.
+    QApplication::setOrganizationName(QStringLiteral("vistrel"));
     QApplication::setApplicationName(QStringLiteral("vistrel"));
     // Wayland matches the window to its menu entry (and icon) by this name.
     QApplication::setDesktopFileName(QStringLiteral("org.vistrel.Vistrel"));

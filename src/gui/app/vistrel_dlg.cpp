@@ -133,11 +133,16 @@ CVistrelDlg::CVistrelDlg(WindowServices services, QWidget* parent)
     m_pageOthers->SetCurrentDevice(nullptr);
     m_btnOneKeySet->setEnabled(false);
     m_btnApply->setEnabled(false);
+    FollowAdapters();
     StartFirstDiscovery();
 }
 
 CVistrelDlg::~CVistrelDlg()
 {
+    m_bClosed = true;
+    if (m_monitor)
+        m_monitor->Stop();
+    m_probe.reset();
     qApp->removeEventFilter(this);
     StopDiscovery();
     // Then the pages, while the camera table they look cameras up in still
@@ -222,41 +227,6 @@ void CVistrelDlg::CreateControls()
     m_groupComputer->lower();
     m_groupCameras->lower();
     m_groupInfo->lower();
-}
-
-void CVistrelDlg::FillAdapters()
-{
-    m_vecAdapter = m_services.readAdapters ? m_services.readAdapters() : std::vector<AdapterInfo>();
-    m_comboAdapter->clear();
-    m_computerAddresses.clear();
-    for (size_t i = 0; i < m_vecAdapter.size(); ++i) {
-        m_comboAdapter->addItem(QString::fromStdString(m_vecAdapter[i].strDesc), static_cast<int>(i));
-        if (!m_vecAdapter[i].strIP.empty())
-            m_computerAddresses.push_back(m_vecAdapter[i].strIP);
-    }
-    if (!m_vecAdapter.empty()) {
-        FillAdapterPanel(0);
-        m_comboAdapter->setCurrentIndex(0);
-    }
-}
-
-void CVistrelDlg::FillAdapterPanel(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
-        return;
-    const AdapterInfo& adapter = m_vecAdapter[static_cast<size_t>(index)];
-    const std::string* values[5] = {&adapter.strIP, &adapter.strMask, &adapter.strGateway, &adapter.strDns1,
-                                    &adapter.strDns2};
-    for (int i = 0; i < 5; ++i)
-        m_editPanel[i]->setText(QString::fromStdString(*values[i]));
-}
-
-const AdapterInfo* CVistrelDlg::SelectedAdapter() const
-{
-    const int index = m_comboAdapter->currentData().isValid() ? m_comboAdapter->currentData().toInt() : -1;
-    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
-        return nullptr;
-    return &m_vecAdapter[static_cast<size_t>(index)];
 }
 
 void CVistrelDlg::LoadTexts()
@@ -390,22 +360,6 @@ void CVistrelDlg::PromptLater(int textId)
     QMetaObject::invokeMethod(this, [this, textId] { Prompt(textId); }, Qt::QueuedConnection);
 }
 
-void CVistrelDlg::OnAdapterChanged(int position)
-{
-    const int index = m_comboAdapter->itemData(position).isValid() ? m_comboAdapter->itemData(position).toInt() : -1;
-    if (index < 0 || static_cast<size_t>(index) >= m_vecAdapter.size())
-        return;
-    FillAdapterPanel(index);
-    StopDiscovery();
-    // Replies of the old network may still be on their way to this thread.
-    m_bridge.DropEarlierReports();
-    m_table.ResetTable();
-    m_conflictCheck.stop();
-    m_conflicts.clear();
-    m_bConflictsStale = false;
-    StartDiscovery(m_vecAdapter[static_cast<size_t>(index)].strIP);
-}
-
 void CVistrelDlg::OnLanguageChanged(int position)
 {
     SetLanguage(m_comboLanguage->itemData(position).toInt());
@@ -416,6 +370,7 @@ void CVistrelDlg::OnLanguageChanged(int position)
 bool CVistrelDlg::StartDiscovery(const std::string& bindIp)
 {
     m_bDiscovering = true;
+    m_boundIp = bindIp;
     StartOnvifDiscovery(bindIp);
     switch (::StartDiscovery(m_findCam, m_updateThread, bindIp, &m_bridge)) {
     case DiscoveryStartResult::Started:
@@ -439,17 +394,14 @@ void CVistrelDlg::StopDiscovery()
     m_bDiscovering = false;
 }
 
-void CVistrelDlg::StartFirstDiscovery()
-{
-    if (m_vecAdapter.empty())
-        PromptLater(118);
-    else
-        StartDiscovery(m_vecAdapter.front().strIP);
-}
-
 void CVistrelDlg::done(int result)
 {
-    // Closing ends discovery at once, before the window goes.
+    // Closing ends discovery at once, before the window goes; adapter
+    // changes no longer start it again.
+    m_bClosed = true;
+    if (m_monitor)
+        m_monitor->Stop();
+    m_probe.reset();
     StopDiscovery();
     QDialog::done(result);
 }

@@ -22,8 +22,10 @@
 #include "gui/app/onvif_worker.h"
 #include "gui/app/window_services.h"
 #include "gui/discovery_bridge.h"
+#include "gui/app/adapter_probe.h"
 #include "gui/widgets/dialog_units.h"
 #include "netcard/adapter_info.h"
+#include "netcard/adapter_monitor.h"
 #include "onvif/ws_discovery.h"
 
 class QAction;
@@ -70,6 +72,9 @@ public:
     // For tests and the screenshots.
     CCameraTable& Table() { return m_table; }
     QTableView* CameraList() const { return m_listCamera; }
+    QComboBox* AdapterBox() const { return m_comboAdapter; }
+    // True while the short search on every adapter decides where to start.
+    bool ChoosingAdapter() const { return m_probe != nullptr; }
     CDlgBasicInfo* GeneralPage() const { return m_pageGeneral; }
     QTabWidget* Tabs() const { return m_tab; }
     CDlgOtherInfo* OthersPage() const { return m_pageOthers; }
@@ -104,8 +109,17 @@ private:
 
     void CreateControls();
     void CreateAssignCommand();
+    // The adapters (vistrel_adapters.cpp).
     void FillAdapters();
     void StartFirstDiscovery();
+    void OnProbeFinished();
+    void FollowAdapters();
+    // The system's adapters read again after a change: the box and the panel
+    // follow, the selection stays on its adapter.
+    void RefreshAdapters();
+    void ShowAdapters(const std::string& selectedKey);
+    void SelectAdapter(int index);
+    void SwitchDiscovery(const std::string& bindIp);
     void FillAdapterPanel(int index);
     void OnAdapterChanged(int position);
     void OnLanguageChanged(int position);
@@ -149,6 +163,14 @@ private:
 
     std::vector<AdapterInfo> m_vecAdapter;
     std::vector<std::string> m_computerAddresses;  // of every adapter, for the conflict marks
+    std::string m_boundIp;  // where discovery runs
+    // The selected adapter while it has lost its address (or left): it stays
+    // listed and selected, and discovery waits on its address. Else empty.
+    std::string m_goneAdapter;
+    bool m_bClosed = false;
+    std::unique_ptr<AdapterMonitor> m_monitor;
+    QTimer m_adapterRefresh;  // one re-read for a burst of changes
+    std::unique_ptr<AdapterProbe> m_probe;
     CameraListModel m_model;
     CCameraTable m_table;
     DiscoveryBridge m_bridge;

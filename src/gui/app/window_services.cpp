@@ -50,5 +50,6 @@ WindowServices DesktopServices()
         CNetCardInfo().EnumAdapters(adapters);
         return adapters;
     };
+    services.followAdapters = true;
     return services;
 }

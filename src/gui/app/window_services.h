@@ -31,6 +31,10 @@ struct WindowServices {
     std::function<QString(QWidget* parent)> askExportPath;
     UrlOpener openUrl;
     std::function<std::vector<AdapterInfo>()> readAdapters;
+    // Follow the system's adapters while the window runs, start on the one
+    // where cameras answer and remember the user's choice (Qt's settings).
+    // Off for windows given a fixed adapter list.
+    bool followAdapters = false;
     // The firmware-information server, clock and boxes of the upgrade windows.
     UpgradeEnvironment upgrade;
 };
