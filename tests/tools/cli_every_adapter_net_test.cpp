@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vistrel-cli discover without --bind inside the private network: every
 // adapter that is up is searched, each camera listed with its adapter.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <json/json.h>
 
 #include <atomic>
@@ -21,6 +23,8 @@
 #include "cli.h"
 #include "discover_command.h"
 #include "discovery/camera_network.h"
+#include "onvif_responder.h"
+#include "onvif_sim_camera.h"
 #include "support/scaled_clock.h"
 
 namespace {
@@ -90,6 +94,68 @@ TEST(CliEveryAdapter, ListsTheCamerasOfEveryAdapterWithTheirAdapter)
     EXPECT_NE(run.out.find("10.32.0.20"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("vsw"), std::string::npos) << run.out;
     EXPECT_EQ(std::system("ip link del vsbr && ip link del vsd"), 0);
+}
+
+// Both ends of a veth pair in this namespace: adapter (hostIp) and its peer
+// adapter + "c", which holds the ONVIF cameras' addresses. The peer takes
+// packets whose source is a local address, as a camera's own network would.
+// The peer is searched too, being up in this namespace; made second, it comes
+// after adapter in the system's order, so the cameras, on both subnets, are
+// listed on adapter (the first that heard them).
+bool MakeOnvifNetwork(const std::string& adapter, const std::string& hostIp, const std::vector<std::string>& cameraIps)
+{
+    const std::string peer = adapter + "c";
+    std::string command = "ip link add " + peer + " type veth peer name " + adapter + " && ip addr add " + hostIp +
+                          "/24 dev " + adapter + " && sysctl -qw net.ipv4.conf." + peer +
+                          ".accept_local=1 net.ipv4.conf." + peer + ".rp_filter=0 net.ipv4.conf.all.rp_filter=0";
+    for (const std::string& ip : cameraIps)
+        command += " && ip addr add " + ip + "/24 dev " + peer;
+    command += " && ip link set " + adapter + " up && ip link set " + peer + " up";
+    return std::system(command.c_str()) == 0;
+}
+
+// discover --onvif without --bind probes every adapter: the ONVIF cameras
+// behind one adapter are listed once each, with that adapter, next to the
+// native camera behind another.
+TEST(CliEveryAdapter, OnvifCamerasAreListedWithTheAdapterTheyAnsweredOn)
+{
+    CameraNetwork west("vsw", "10.32.0.1", "10.32.0.20", 0x32, false);
+    ASSERT_TRUE(west.Ready());
+    std::vector<camsim::OnvifSimCamera> cameras = camsim::MakeOnvifCameras(2);
+    cameras[0].ip = "10.41.0.50";
+    cameras[1].ip = "10.41.0.51";
+    ASSERT_TRUE(MakeOnvifNetwork("vso", "10.41.0.1", {"10.41.0.2", "10.41.0.50", "10.41.0.51"}));
+    camsim::OnvifResponderOptions options;
+    ASSERT_EQ(inet_pton(AF_INET, "10.41.0.2", &options.adapter), 1);
+    camsim::OnvifResponder responder(cameras, options);
+    std::string why;
+    ASSERT_TRUE(responder.Start(&why)) << why;
+
+    CliRun run = RunTool({"discover", "--onvif", "--seconds", "2", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Json::Value list;
+    std::istringstream in(run.out);
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &list, &errors)) << errors << run.out;
+    std::map<std::string, std::string> found;  // "protocol ip" -> adapter
+    for (const Json::Value& camera : list)
+        found[camera["protocol"].asString() + " " + camera["ip"].asString()] = camera["adapter"].asString();
+    EXPECT_EQ(found, (std::map<std::string, std::string>{{"native 10.32.0.20", "vsw"},
+                                                         {"onvif 10.41.0.50", "vso"},
+                                                         {"onvif 10.41.0.51", "vso"}}))
+        << run.out << run.err;
+
+    run = RunTool({"discover", "--onvif", "--seconds", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line);)
+        listed.push_back(line);
+    ASSERT_EQ(listed.size(), 3u) << run.out;
+    EXPECT_EQ(listed[1], "ONVIF\tONVIF Camera 1\t10.41.0.50\t8000\t-\t-\t-\tvso");
+    EXPECT_EQ(listed[2], "ONVIF\tONVIF Camera 2\t10.41.0.51\t8000\t-\t-\t-\tvso");
+    responder.Stop();
+    EXPECT_EQ(std::system("ip link del vso"), 0);
 }
 
 // Output read line by line while the command still writes it.
