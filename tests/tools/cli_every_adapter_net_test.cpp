@@ -23,6 +23,7 @@
 #include "cli.h"
 #include "discover_command.h"
 #include "discovery/camera_network.h"
+#include "hearing_adapter.h"
 #include "onvif_responder.h"
 #include "onvif_sim_camera.h"
 #include "support/scaled_clock.h"
@@ -94,6 +95,48 @@ TEST(CliEveryAdapter, ListsTheCamerasOfEveryAdapterWithTheirAdapter)
     EXPECT_NE(run.out.find("10.32.0.20"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("vsw"), std::string::npos) << run.out;
     EXPECT_EQ(std::system("ip link del vsbr && ip link del vsd"), 0);
+}
+
+// A command given a MAC without --bind works through the adapter that hears
+// the camera: here the second one made, after a bridge and another camera
+// network; a MAC nobody answers for is not found on any adapter.
+TEST(CliEveryAdapter, CommandsByMacUseTheAdapterThatHearsTheCamera)
+{
+    CameraNetwork east("vse", "10.31.0.1", "10.31.0.20", 0x31, true);
+    CameraNetwork west("vsw", "10.32.0.1", "10.32.0.20", 0x32, false);
+    ASSERT_TRUE(east.Ready());
+    ASSERT_TRUE(west.Ready());
+    CliInput input;
+    struct Case {
+        const char* mac;
+        HearingResult::Kind kind;
+        const char* adapter;
+        const char* ip;
+    };
+    const Case cases[] = {
+        {"02:00:00:00:00:32", HearingResult::Kind::Heard, "vsw", "10.32.0.1"},
+        {"02:00:00:00:00:31", HearingResult::Kind::Heard, "vse", "10.31.0.1"},
+        {"02:00:00:00:00:99", HearingResult::Kind::NotHeard, "", ""},
+    };
+    for (const Case& c : cases) {
+        const HearingResult result = FindHearingAdapter(c.mac, 2, input);
+        EXPECT_EQ(result.kind, c.kind) << c.mac;
+        EXPECT_EQ(result.adapter.name, c.adapter) << c.mac;
+        EXPECT_EQ(result.adapter.ip, c.ip) << c.mac;
+    }
+
+    // set finds the camera through the second adapter and sends to it there
+    // (this simple camera does not answer a set request, and keeps its
+    // address); a MAC no adapter hears is not found, with nothing sent.
+    CliRun run = RunTool({"set", "--mac", "02:00:00:00:00:32", "--user", "admin", "--password", "x", "--ip",
+                          "10.32.0.77", "--wait", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no answer to the set request, and the camera still answers as 10.32.0.20"),
+              std::string::npos)
+        << run.err;
+    run = RunTool({"set", "--mac", "02:00:00:00:00:99", "--user", "admin", "--password", "x", "--ip", "10.32.0.77"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("answered on any adapter"), std::string::npos) << run.err;
 }
 
 // Both ends of a veth pair in this namespace: adapter (hostIp) and its peer
