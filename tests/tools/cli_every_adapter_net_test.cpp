@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -137,6 +138,57 @@ TEST(CliEveryAdapter, CommandsByMacUseTheAdapterThatHearsTheCamera)
     run = RunTool({"set", "--mac", "02:00:00:00:00:99", "--user", "admin", "--password", "x", "--ip", "10.32.0.77"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("answered on any adapter"), std::string::npos) << run.err;
+}
+
+std::string WriteList(const std::string& name, const std::string& text)
+{
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// assign and upgrade --from search from the adapter the list names, looked
+// up by name now; an adapter that is gone ends the command before anything
+// is sent.
+TEST(CliEveryAdapter, ListFilesAreWorkedThroughTheirAdapter)
+{
+    CameraNetwork east("vse", "10.31.0.1", "10.31.0.20", 0x31, true);
+    CameraNetwork west("vsw", "10.32.0.1", "10.32.0.20", 0x32, false);
+    ASSERT_TRUE(east.Ready());
+    ASSERT_TRUE(west.Ready());
+    const std::string entry = R"({"protocol": "native", "ip": "10.32.0.20", "port": 80, "mac": "02:00:00:00:00:32", )"
+                              R"("dhcp": true, "adapter": ")";
+    const std::string onWest = WriteList("west.json", "[" + entry + "vsw\"}]");
+    const std::string onGone = WriteList("gone.json", "[" + entry + "vsgone\"}]");
+    const std::vector<std::string> assign = {"assign", "--first", "10.32.0.50", "--user", "admin", "--password", "x",
+                                             "--wait", "1", "--from"};
+
+    // Found through vsw and sent there (this simple camera does not answer
+    // the set request): had the search gone out elsewhere, it would not be found.
+    std::vector<std::string> args = assign;
+    args.push_back(onWest);
+    CliRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("searching from 10.32.0.1 for 1 cameras"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("not-found"), std::string::npos) << run.out << run.err;
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* command;
+    };
+    const Case gone[] = {
+        {assign, "assign"},
+        {{"upgrade", "--user", "admin", "--password", "x", "--smart", "--from"}, "upgrade"},
+    };
+    for (const Case& c : gone) {
+        args = c.args;
+        args.push_back(onGone);
+        run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 1) << c.command << run.err;
+        EXPECT_NE(run.err.find("on adapter vsgone, which is not up with an IPv4 address now"), std::string::npos)
+            << c.command << run.err;
+        EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << c.command << run.err;
+    }
 }
 
 // Both ends of a veth pair in this namespace: adapter (hostIp) and its peer
