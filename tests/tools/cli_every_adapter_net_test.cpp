@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <streambuf>
 #include <memory>
@@ -140,6 +141,8 @@ TEST(CliEveryAdapter, CommandsByMacUseTheAdapterThatHearsTheCamera)
     EXPECT_NE(run.err.find("answered on any adapter"), std::string::npos) << run.err;
 }
 
+Json::Value Parsed(const std::string& line);
+
 std::string WriteList(const std::string& name, const std::string& text)
 {
     const std::string path = testing::TempDir() + name;
@@ -249,6 +252,25 @@ TEST(CliEveryAdapter, OnvifCamerasAreListedWithTheAdapterTheyAnsweredOn)
     ASSERT_EQ(listed.size(), 3u) << run.out;
     EXPECT_EQ(listed[1], "ONVIF\tONVIF Camera 1\t10.41.0.50\t8000\t-\t-\t-\tvso");
     EXPECT_EQ(listed[2], "ONVIF\tONVIF Camera 2\t10.41.0.51\t8000\t-\t-\t-\tvso");
+
+    // The watch probes every adapter too; a camera whose announcements reach
+    // both of them appears once.
+    std::ostringstream events;
+    std::ostringstream err;
+    CliInput input;
+    ASSERT_EQ(RunDiscoverWithClock({"--watch", "--onvif", "--json", "--seconds", "3"}, input, events, err,
+                                   SystemClock(), std::chrono::milliseconds(1000)),
+              0)
+        << err.str();
+    std::multiset<std::string> appeared;
+    std::istringstream eventLines(events.str());
+    for (std::string line; std::getline(eventLines, line);) {
+        const Json::Value event = Parsed(line);
+        if (event["event"].asString() == "appeared")
+            appeared.insert(event["protocol"].asString() + " " + event["ip"].asString());
+    }
+    EXPECT_EQ(appeared, (std::multiset<std::string>{"native 10.32.0.20", "onvif 10.41.0.50", "onvif 10.41.0.51"}))
+        << events.str() << err.str();
     responder.Stop();
     EXPECT_EQ(std::system("ip link del vso"), 0);
 }
