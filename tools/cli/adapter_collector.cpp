@@ -29,6 +29,15 @@ void AdapterCollector::PostAdapterChange(bool up, const DiscoveryAdapter& adapte
     Push({up ? AdapterReport::Kind::AdapterUp : AdapterReport::Kind::AdapterDown, 0, std::nullopt, adapter});
 }
 
+void AdapterCollector::PostOnvif(onvif::WsdEvent event, const onvif::OnvifCamera& camera,
+                                 const DiscoveryAdapter& adapter)
+{
+    AdapterReport report{AdapterReport::Kind::Onvif, 0, std::nullopt, adapter};
+    report.onvifEvent = event;
+    report.onvifCamera = camera;
+    Push(std::move(report));
+}
+
 void AdapterCollector::Push(AdapterReport report)
 {
     {

@@ -10,15 +10,19 @@
 #include <optional>
 
 #include "discovery/adapter_search.h"
+#include "onvif/ws_discovery.h"
 
 struct AdapterReport {
     // AdapterUp, AdapterDown: an address became usable for a search (its
     // adapter up, loopback excepted) or stopped being so; from the adapter monitor.
-    enum class Kind { Refresh, Reply, Failure, AdapterUp, AdapterDown };
+    // Onvif: an adapter's WS-Discovery found, changed or lost a camera.
+    enum class Kind { Refresh, Reply, Failure, AdapterUp, AdapterDown, Onvif };
     Kind kind = Kind::Refresh;
     int code = 0;  // of a failure
     std::optional<DeviceRecord> record;
     DiscoveryAdapter adapter;
+    onvif::WsdEvent onvifEvent = onvif::WsdEvent::Found;
+    std::optional<onvif::OnvifCamera> onvifCamera = std::nullopt;
 };
 
 class AdapterCollector final : public IAdapterSearchOwner {
@@ -30,6 +34,8 @@ public:
 
     // From the adapter monitor's thread.
     void PostAdapterChange(bool up, const DiscoveryAdapter& adapter);
+    // From an adapter's WS-Discovery thread.
+    void PostOnvif(onvif::WsdEvent event, const onvif::OnvifCamera& camera, const DiscoveryAdapter& adapter);
 
     // The next report, waiting until deadline at most; nothing at once after Interrupt.
     std::optional<AdapterReport> Next(std::chrono::steady_clock::time_point deadline);

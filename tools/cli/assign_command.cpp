@@ -11,6 +11,8 @@
 #include "assign_report.h"
 #include "cli.h"
 #include "default_address.h"
+#include "hearing_adapter.h"
+#include "listed_adapter.h"
 #include "netcard/net_card_info.h"
 #include "support/utf8_text.h"
 
@@ -32,6 +34,8 @@ public:
     int Run();
 
 private:
+    // Without --bind: the address of the adapter the cameras are on.
+    int ChooseAdapter();
     int Fail(const std::string& message, int code)
     {
         m_err << "vistrel-cli assign: " << message << '\n';
@@ -142,9 +146,40 @@ std::string PlanRefusalText(const AddressPlan& plan, const RangeSettings& range)
     return text;
 }
 
+int AssignSession::ChooseAdapter()
+{
+    // A list says where discovery heard its cameras.
+    std::vector<std::string> names;
+    for (const AssignCamera& camera : m_options.cameras)
+        names.push_back(camera.adapter);
+    std::string why, note;
+    if (!ListedAdapterAddress(names, m_bindIp, why, note))
+        return Fail(why + "; nothing was sent", CLI_FAILED);
+    if (!note.empty())
+        Say(note);
+    if (!m_bindIp.empty())
+        return CLI_OK;
+    // Cameras named by MAC: the adapter that hears the first of them.
+    const HearingResult hearing = FindHearingAdapter(m_options.cameras.front().mac, m_times.findSeconds, m_input);
+    switch (hearing.kind) {
+    case HearingResult::Kind::Heard: m_bindIp = hearing.adapter.ip; break;
+    case HearingResult::Kind::Stopped: return Fail("stopped during the search; nothing was sent", CLI_STOPPED);
+    case HearingResult::Kind::Failed:
+        return Fail("cannot start the discovery threads (too many threads or too little memory?)", CLI_FAILED);
+    case HearingResult::Kind::NoAdapter:
+    case HearingResult::Kind::NotHeard: m_bindIp = DefaultBindAddress(); break;  // the search below says what is missing
+    }
+    return CLI_OK;
+}
+
 int AssignSession::Run()
 {
-    m_bindIp = m_options.bindIp.empty() ? DefaultBindAddress() : m_options.bindIp;
+    m_bindIp = m_options.bindIp;
+    if (m_bindIp.empty()) {
+        const int chosen = ChooseAdapter();
+        if (chosen != CLI_OK)
+            return chosen;
+    }
     if (m_bindIp.empty())
         return Fail("no network interface with an IPv4 address; use --bind ADDR", CLI_FAILED);
     std::vector<AdapterInfo> adapters;

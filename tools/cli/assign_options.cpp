@@ -49,7 +49,7 @@ bool ReadList(const std::string& path, std::vector<AssignCamera>& cameras, std::
     if (!ReadCameraListFile(path, listed, why))
         return Bad(path + ": " + why, err);
     for (size_t i = 0; i < listed.size(); ++i) {
-        AssignCamera camera{"", listed[i].host, listed[i].name};
+        AssignCamera camera{"", listed[i].host, listed[i].name, listed[i].adapter};
         if (!CanonicalMac(listed[i].mac, camera.mac))
             return Bad(path + ": entry " + std::to_string(i + 1) + " has no usable \"mac\"; cameras are found by MAC",
                        err);

@@ -17,6 +17,7 @@ struct AssignCamera {
     std::string mac;  // "02:56:53:00:00:01"
     std::string listedIp;  // empty for --mac
     std::string name;
+    std::string adapter;  // from a list file: the adapter it was heard on, when the list says
 };
 
 struct AssignOptions {

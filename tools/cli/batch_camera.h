@@ -15,6 +15,7 @@ struct BatchCamera {
     std::string mac;      // empty when not known
     std::string version;  // the discovery version (firmware-information key); empty when not known
     bool dhcp = false;    // the list says the camera takes its address from DHCP
+    std::string adapter;  // the adapter a discovery list heard it on; empty when not known
 };
 
 // A DHCP camera with a MAC is looked for by MAC while its job runs: it may come

@@ -12,6 +12,7 @@
 #include "camera_output.h"
 #include "cli.h"
 #include "default_address.h"
+#include "hearing_adapter.h"
 #include "discovery/discovery_codec.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_messages.h"
@@ -228,9 +229,24 @@ bool ChangeSession::FindCamera(const ChangeTimes& times)
 
 int ChangeSession::Run(const ChangeBuilder& build, const ChangeTimes& times)
 {
-    m_bindIp = m_options.bindIp.empty() ? DefaultBindAddress() : m_options.bindIp;
-    if (m_bindIp.empty())
-        return End("failed", "no network interface with an IPv4 address; use --bind ADDR", CLI_FAILED);
+    m_bindIp = m_options.bindIp;
+    if (m_bindIp.empty()) {
+        // Work through the adapter the camera answers on, with its settings.
+        const HearingResult hearing = FindHearingAdapter(m_macText, times.findSeconds, m_input);
+        switch (hearing.kind) {
+        case HearingResult::Kind::Heard: m_bindIp = hearing.adapter.ip; break;
+        case HearingResult::Kind::NoAdapter:
+            return End("failed", "no network interface with an IPv4 address; use --bind ADDR", CLI_FAILED);
+        case HearingResult::Kind::Failed:
+            return End("failed", "cannot start the discovery threads (too many threads or too little memory?)",
+                       CLI_FAILED);
+        case HearingResult::Kind::Stopped:
+            return End("stopped", "stopped before the camera was found; nothing was sent", CLI_STOPPED);
+        case HearingResult::Kind::NotHeard:
+            return End("not-found", "no camera with MAC " + m_macText + " answered on any adapter within " +
+                                         std::to_string(times.findSeconds) + " s; nothing was sent", CLI_FAILED);
+        }
+    }
     const DiscoveryStartResult started = StartDiscovery(m_engine, m_worker, m_bindIp, &m_collector);
     if (started != DiscoveryStartResult::Started) {
         return End("failed", "cannot start the discovery threads (too many threads or too little memory?)",

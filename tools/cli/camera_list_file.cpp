@@ -69,7 +69,8 @@ bool TakeEntry(Json::ArrayIndex index, const Json::Value& entry, BatchCamera& ca
     camera.host = ip.asString();
     camera.port = port.asInt();
     if (!TakeText(entry, "name", camera.name, why, name) || !TakeText(entry, "mac", camera.mac, why, name) ||
-        !TakeText(entry, "version", camera.version, why, name))
+        !TakeText(entry, "version", camera.version, why, name) ||
+        !TakeText(entry, "adapter", camera.adapter, why, name))
         return false;
     const Json::Value& dhcp = entry["dhcp"];
     if (!dhcp.isNull() && !dhcp.isBool()) {

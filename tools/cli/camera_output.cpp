@@ -23,6 +23,25 @@ void WriteJsonTexts(std::ostream& out, const std::vector<std::string>& texts)
     out << ']';
 }
 
+// The adapter's column or member of row i, when adapters are listed at all.
+void WriteAdapterColumn(std::ostream& out, const std::vector<std::string>* adapters, size_t i)
+{
+    if (adapters)
+        out << '\t' << PrintableText(i < adapters->size() ? (*adapters)[i] : std::string());
+}
+
+void WriteAdapterMember(std::ostream& out, const std::vector<std::string>* adapters, size_t i)
+{
+    if (adapters)
+        out << ", \"adapter\": " << JsonQuoted(i < adapters->size() ? (*adapters)[i] : std::string());
+}
+
+// The ONVIF-only cameras' adapters, when the native ones have theirs.
+const std::vector<std::string>* OtherAdapters(const OnvifSite* site, const CameraAdapterNames* adapters)
+{
+    return adapters && site ? &site->otherAdapters : nullptr;
+}
+
 }  // namespace
 
 void WriteCameraColumns(std::ostream& out, const DeviceRecord& camera)
@@ -46,11 +65,12 @@ void WriteCameraJsonMembers(std::ostream& out, const DeviceRecord& c)
 }
 
 void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts,
-                      const OnvifSite* site)
+                      const OnvifSite* site, const CameraAdapterNames* adapters)
 {
     size_t marked = 0;
     for (size_t i = 0; i < cameras.size(); ++i) {
         WriteCameraColumns(out, cameras[i]);
+        WriteAdapterColumn(out, adapters, i);
         // A column of its own, so the other columns keep their places for scripts.
         if (i < conflicts.size() && !conflicts[i].empty()) {
             out << "\t!";
@@ -59,8 +79,9 @@ void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& camera
         out << '\n';
     }
     if (site) {
-        for (const onvif::OnvifCamera& camera : site->others) {
-            WriteOnvifColumns(out, camera);
+        for (size_t i = 0; i < site->others.size(); ++i) {
+            WriteOnvifColumns(out, site->others[i]);
+            WriteAdapterColumn(out, OtherAdapters(site, adapters), i);
             out << '\n';
         }
     }
@@ -71,7 +92,7 @@ void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& camera
 }
 
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras, const CameraConflicts& conflicts,
-                     const OnvifSite* site)
+                     const OnvifSite* site, const CameraAdapterNames* adapters)
 {
     out << '[';
     const char* separator = "\n";
@@ -83,6 +104,7 @@ void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras
             WriteJsonTexts(out, site->ofNative[i]->xaddrs);
             out << '}';
         }
+        WriteAdapterMember(out, adapters, i);
         if (i < conflicts.size() && !conflicts[i].empty()) {
             out << ", \"conflicts\": [";
             const char* comma = "";
@@ -98,9 +120,10 @@ void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras
     }
     const bool onvifRows = site && !site->others.empty();
     if (site) {
-        for (const onvif::OnvifCamera& camera : site->others) {
+        for (size_t i = 0; i < site->others.size(); ++i) {
             out << separator << "  {";
-            WriteOnvifJsonMembers(out, camera);
+            WriteOnvifJsonMembers(out, site->others[i]);
+            WriteAdapterMember(out, OtherAdapters(site, adapters), i);
             out << '}';
             separator = ",\n";
         }

@@ -15,17 +15,26 @@
 // FindCameraConflicts finds them); empty: none known.
 using CameraConflicts = std::vector<std::vector<CameraConflict>>;
 
+// Per camera, in the same order, the adapter (interface name) it answered on,
+// when several adapters were searched; none: a search from one address.
+using CameraAdapterNames = std::vector<std::string>;
+
 // A camera in a conflict ends its line with a "!" column, and a closing line
 // after the list says what the mark means.
-// With a site, its ONVIF-only cameras follow the native ones.
+// With a site, its ONVIF-only cameras follow the native ones. With adapter
+// names, every line has the adapter's column before the mark (for ONVIF-only
+// cameras, the site's otherAdapters).
 void PrintCameraLines(std::ostream& out, const std::vector<DeviceRecord>& cameras,
-                      const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr);
+                      const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr,
+                      const CameraAdapterNames* adapters = nullptr);
 // A camera in a conflict carries "conflicts": [{"kind", "mac", "ip"}, ...],
 // naming the other party of each.
 // With a site, a native camera that answers WS-Discovery too carries
 // "onvif": {"endpoint", "xaddrs"}, and the ONVIF-only cameras follow.
+// With adapter names, every camera carries "adapter".
 void PrintCameraJson(std::ostream& out, const std::vector<DeviceRecord>& cameras,
-                     const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr);
+                     const CameraConflicts& conflicts = {}, const OnvifSite* site = nullptr,
+                     const CameraAdapterNames* adapters = nullptr);
 
 // {"kind": "mac", "mac": ..., "ip": ...}
 void WriteConflictJson(std::ostream& out, const CameraConflict& conflict);

@@ -180,22 +180,17 @@ int RunDiscoverWithClock(const std::vector<std::string>& args, const CliInput& i
     DiscoverOptions options;
     if (!ParseOptions(args, options, err))
         return CLI_BAD_ARGUMENTS;
-    // Without --bind every adapter is searched at once; a watch follows them
-    // as they come and go. The ONVIF search still probes from one address.
-    if (options.bindIp.empty() && options.onvif)
-        options.bindIp = DefaultBindAddress();
-    if (options.bindIp.empty() && options.onvif) {
-        err << "vistrel-cli discover: no network interface with an IPv4 address; use --bind ADDR\n";
-        return CLI_FAILED;
-    }
+    // Without --bind every adapter is searched at once (probed for ONVIF
+    // cameras too with --onvif); a watch follows them as they come and go.
     if (options.bindIp.empty() && !options.watch)
-        return ListOnEveryAdapter({options.seconds.value_or(kDefaultSeconds), options.json, options.exportPath}, input,
-                                  out, err, workerClock);
+        return ListOnEveryAdapter({options.seconds.value_or(kDefaultSeconds), options.json, options.exportPath,
+                                   options.onvif, onvifProbeInterval},
+                                  input, out, err, workerClock);
     if (options.bindIp.empty()) {
         auto until = std::chrono::steady_clock::time_point::max();
         if (options.seconds)
             until = std::chrono::steady_clock::now() + std::chrono::seconds(*options.seconds);
-        return WatchEveryAdapter(options.json, until, input, out, err, workerClock);
+        return WatchEveryAdapter(options.json, until, input, out, err, workerClock, options.onvif, onvifProbeInterval);
     }
 
     DiscoveryCollector collector;

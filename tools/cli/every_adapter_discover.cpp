@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "adapter_collector.h"
@@ -16,69 +17,9 @@
 #include "default_address.h"
 #include "discover_command.h"
 #include "discovery/discovery_messages.h"
+#include "every_adapter_onvif.h"
 #include "netcard/linux_adapter_reader.h"
-
-namespace {
-
-std::string JsonText(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        if (static_cast<unsigned char>(c) < 0x20)
-            quoted += '?';
-        else
-            quoted += c;
-    }
-    return quoted + '"';
-}
-
-void PrintLines(std::ostream& out, const std::vector<DeviceRecord>& cameras, const std::vector<std::string>& adapters,
-                const CameraConflicts& conflicts)
-{
-    size_t marked = 0;
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        WriteCameraColumns(out, cameras[i]);
-        out << '\t' << adapters[i];
-        if (i < conflicts.size() && !conflicts[i].empty()) {
-            out << "\t!";
-            ++marked;
-        }
-        out << '\n';
-    }
-    if (marked > 0)
-        out << "! " << marked << (marked == 1 ? " camera is" : " cameras are")
-            << " in conflict: one MAC at two addresses, two MACs at one address, or this computer's address; "
-               "--json names the other party\n";
-}
-
-void PrintJson(std::ostream& out, const std::vector<DeviceRecord>& cameras, const std::vector<std::string>& adapters,
-               const CameraConflicts& conflicts)
-{
-    out << '[';
-    const char* separator = "\n";
-    for (size_t i = 0; i < cameras.size(); ++i) {
-        out << separator << "  {";
-        WriteCameraJsonMembers(out, cameras[i]);
-        out << ", \"adapter\": " << JsonText(adapters[i]);
-        if (i < conflicts.size() && !conflicts[i].empty()) {
-            out << ", \"conflicts\": [";
-            const char* comma = "";
-            for (const CameraConflict& conflict : conflicts[i]) {
-                out << comma;
-                WriteConflictJson(out, conflict);
-                comma = ", ";
-            }
-            out << ']';
-        }
-        out << '}';
-        separator = ",\n";
-    }
-    out << (cameras.empty() ? "]\n" : "\n]\n");
-}
-
-}  // namespace
+#include "onvif_site.h"
 
 std::vector<DiscoveryAdapter> UsableAdapters(IAdapterReader& reader)
 {
@@ -115,6 +56,16 @@ int ListOnEveryAdapter(const EveryAdapterOptions& options, const CliInput& input
         err << "vistrel-cli discover: cannot start the discovery threads (too many threads or too little memory?)\n";
         return CLI_FAILED;
     }
+    EveryAdapterOnvif onvif;
+    if (options.onvif) {
+        const bool probing = onvif.Start(adapters, options.onvifProbeInterval);
+        for (const std::string& failure : onvif.Failures())
+            err << "vistrel-cli discover: cannot start the ONVIF search on " << failure << '\n';
+        if (!probing) {
+            search.Stop();
+            return CLI_FAILED;
+        }
+    }
 
     MemoryCameraList rows;
     NoWindow window;
@@ -145,6 +96,8 @@ int ListOnEveryAdapter(const EveryAdapterOptions& options, const CliInput& input
         }
     }
     search.Stop();
+    const std::vector<AdapterOnvifCamera> heard = onvif.Cameras();  // a stopped search forgets them
+    onvif.Stop();
     if (failed.size() == adapters.size() && !answered) {
         err << "vistrel-cli discover: no adapter could be searched\n";
         return CLI_FAILED;
@@ -155,10 +108,19 @@ int ListOnEveryAdapter(const EveryAdapterOptions& options, const CliInput& input
     for (const DeviceRecord& camera : cameras)
         names.push_back(heardOn.AdapterOf(MacText(camera), std::string(FieldText(camera.szIP))));
     const CameraConflicts conflicts = FindCameraConflicts(cameras, LocalIPv4Addresses());
+    std::optional<OnvifSite> site;
+    if (options.onvif) {
+        std::vector<onvif::OnvifCamera> found;
+        for (const AdapterOnvifCamera& entry : heard)
+            found.push_back(entry.camera);
+        site = PairOnvifCameras(cameras, found);
+        site->otherAdapters = AdaptersOfOthers(site->others, heard);
+    }
+    const OnvifSite* onvifSite = site ? &*site : nullptr;
     if (options.json)
-        PrintJson(out, cameras, names, conflicts);
+        PrintCameraJson(out, cameras, conflicts, onvifSite, &names);
     else
-        PrintLines(out, cameras, names, conflicts);
+        PrintCameraLines(out, cameras, conflicts, onvifSite, &names);
     if (!options.exportPath.empty() && !WriteExportFile(options.exportPath, cameras)) {
         err << "vistrel-cli discover: cannot write the camera list to " << options.exportPath << ": "
             << std::strerror(errno) << '\n';

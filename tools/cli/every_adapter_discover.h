@@ -3,6 +3,7 @@
 // up with an IPv4 address, each camera listed with the adapter it answered on.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct EveryAdapterOptions {
     int seconds = 5;
     bool json = false;
     std::string exportPath;
+    bool onvif = false;  // probe for ONVIF cameras on every adapter too
+    std::chrono::milliseconds onvifProbeInterval = std::chrono::seconds(10);
 };
 
 // The adapters searched: every IPv4 address of every adapter that is up,
@@ -24,7 +27,8 @@ struct EveryAdapterOptions {
 std::vector<DiscoveryAdapter> UsableAdapters(IAdapterReader& reader);
 
 // Searches for options.seconds (or until stopped) and lists the cameras as
-// discover does, with an "adapter" member (JSON) or column (text) each.
+// discover does, with an "adapter" member (JSON) or column (text) each; with
+// onvif, the ONVIF cameras too, each with its adapter.
 // CLI_FAILED when no adapter can be searched or the file cannot be written.
 int ListOnEveryAdapter(const EveryAdapterOptions& options, const CliInput& input, std::ostream& out,
                        std::ostream& err, IClock& workerClock);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "every_adapter_watch.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -18,6 +22,8 @@
 #include "discovery/adapter_search.h"
 #include "discovery/discovery_messages.h"
 #include "netcard/adapter_monitor.h"
+#include "onvif_across_adapters.h"
+#include "onvif_watch.h"
 #include "watch_output.h"
 
 namespace {
@@ -76,6 +82,59 @@ bool PrintCameraEvents(std::ostream& out, const std::vector<WatchEvent>& events,
     return static_cast<bool>(out);
 }
 
+bool PrintOnvifEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json)
+{
+    if (events.empty())
+        return true;
+    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
+    for (const OnvifWatchEvent& event : events) {
+        if (json)
+            PrintOnvifWatchEventJson(out, event, time);
+        else
+            PrintOnvifWatchEventLine(out, event, time);
+        out.flush();
+    }
+    return static_cast<bool>(out);
+}
+
+// The WS-Discovery searches, one per usable adapter, by address.
+class OnvifProbes {
+public:
+    OnvifProbes(AdapterCollector& collector, std::chrono::milliseconds interval)
+        : m_collector(collector), m_interval(interval)
+    {
+    }
+
+    // False with the reason when the adapter's probe socket cannot be set up.
+    bool Add(const DiscoveryAdapter& adapter, std::string& why)
+    {
+        onvif::WsDiscovery::Options options;
+        if (inet_pton(AF_INET, adapter.ip.c_str(), &options.adapter) != 1 ||
+            inet_pton(AF_INET, adapter.mask.c_str(), &options.mask) != 1) {
+            why = "not an IPv4 address and mask";
+            return false;
+        }
+        options.probeInterval = m_interval;
+        auto discovery = std::make_unique<onvif::WsDiscovery>();
+        AdapterCollector& collector = m_collector;
+        if (!discovery->Start(options, [&collector, adapter](onvif::WsdEvent event, const onvif::OnvifCamera& camera) {
+                collector.PostOnvif(event, camera, adapter);
+            })) {
+            why = discovery->Error();
+            return false;
+        }
+        m_probes[adapter.ip] = std::move(discovery);
+        return true;
+    }
+    void Remove(const std::string& ip) { m_probes.erase(ip); }
+    bool Has(const std::string& ip) const { return m_probes.count(ip) != 0; }
+
+private:
+    AdapterCollector& m_collector;
+    std::chrono::milliseconds m_interval;
+    std::map<std::string, std::unique_ptr<onvif::WsDiscovery>> m_probes;
+};
+
 // Turns the monitor's events into the collector's adapter-up and
 // adapter-down reports, by what became usable or stopped being so.
 class UsableAdapters {
@@ -107,9 +166,13 @@ private:
 }  // namespace
 
 int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, const CliInput& input,
-                      std::ostream& out, std::ostream& err, IClock& workerClock)
+                      std::ostream& out, std::ostream& err, IClock& workerClock, bool onvif,
+                      std::chrono::milliseconds onvifProbeInterval)
 {
     AdapterCollector collector;
+    OnvifProbes probes(collector, onvifProbeInterval);
+    OnvifAcrossAdapters onvifCameras;
+    OnvifWatch onvifWatch;
     const StopWakeup wakeOnStop(input, [&collector] { collector.Interrupt(); });
     AdapterMonitor monitor;
     UsableAdapters usable(monitor, collector);
@@ -134,15 +197,35 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
         if (!report)
             continue;
         bool written = true;
+        std::vector<OnvifWatchEvent> onvifEvents;
         switch (report->kind) {
-        case AdapterReport::Kind::AdapterUp:
+        case AdapterReport::Kind::AdapterUp: {
             search.AddAdapter(report->adapter.name, report->adapter.ip, report->adapter.mask);
             written = PrintAdapterEvent(out, true, report->adapter, json);
+            std::string why;
+            if (onvif && !probes.Add(report->adapter, why))
+                err << "vistrel-cli discover: cannot start the ONVIF search on " << report->adapter.name << " ("
+                    << report->adapter.ip << "): " << why << '\n';
             break;
+        }
         case AdapterReport::Kind::AdapterDown:
-            // Its cameras leave as they age out, by the table's rule.
+            // Its cameras leave as they age out, by the table's rule; its
+            // ONVIF cameras at once, unless another adapter hears them.
             search.RemoveAdapter(report->adapter.ip);
             written = PrintAdapterEvent(out, false, report->adapter, json);
+            probes.Remove(report->adapter.ip);
+            for (const auto& [event, camera] : onvifCameras.Gone(report->adapter.ip)) {
+                if (auto change = onvifWatch.OnEvent(event, camera, table.Devices()))
+                    onvifEvents.push_back(std::move(*change));
+            }
+            break;
+        case AdapterReport::Kind::Onvif:
+            if (!probes.Has(report->adapter.ip))
+                break;  // from a search stopped since
+            if (auto change = onvifCameras.On(report->onvifEvent, *report->onvifCamera, report->adapter.ip)) {
+                if (auto event = onvifWatch.OnEvent(change->first, change->second, table.Devices()))
+                    onvifEvents.push_back(std::move(*event));
+            }
             break;
         case AdapterReport::Kind::Refresh: {
             table.RefreshTable();
@@ -150,6 +233,8 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
             for (WatchEvent& event : conflicts.OnRefresh(table.Devices()))
                 events.push_back(std::move(event));
             written = PrintCameraEvents(out, events, json);
+            if (onvif)
+                onvifEvents = onvifWatch.OnRefresh(table.Devices());
             break;
         }
         case AdapterReport::Kind::Reply:
@@ -164,6 +249,7 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
                 << report->adapter.name << " (" << report->adapter.ip << "); trying again\n";
             break;
         }
+        written = PrintOnvifEvents(out, onvifEvents, json) && written;
         if (!written) {
             if (StopRequested(input))
                 break;
@@ -175,7 +261,8 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
     monitor.Stop();
     search.Stop();
     if (result == CLI_OK && StopRequested(input)) {
-        err << "vistrel-cli discover: stopped with " << watch.Count() << (watch.Count() == 1 ? " camera" : " cameras")
+        const size_t count = watch.Count() + onvifWatch.Count();
+        err << "vistrel-cli discover: stopped with " << count << (count == 1 ? " camera" : " cameras")
             << " on the LAN\n";
         result = CLI_STOPPED;
     }

@@ -12,5 +12,7 @@
 
 // Runs until end or a stop: CLI_OK at the end, CLI_STOPPED when stopped,
 // CLI_FAILED when the events cannot be written or no thread can be started.
+// With onvif, every adapter is probed for ONVIF cameras too.
 int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, const CliInput& input,
-                      std::ostream& out, std::ostream& err, IClock& workerClock);
+                      std::ostream& out, std::ostream& err, IClock& workerClock, bool onvif = false,
+                      std::chrono::milliseconds onvifProbeInterval = std::chrono::seconds(10));

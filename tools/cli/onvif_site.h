@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "discovery/device_record.h"
@@ -15,6 +16,9 @@ struct OnvifSite {
     std::vector<std::optional<onvif::OnvifCamera>> ofNative;
     // The cameras that answered WS-Discovery alone, by address.
     std::vector<onvif::OnvifCamera> others;
+    // Per ONVIF-only camera, in the same order, the adapter it answered on;
+    // filled only when several adapters were probed.
+    std::vector<std::string> otherAdapters;
 };
 
 OnvifSite PairOnvifCameras(const std::vector<DeviceRecord>& natives, const std::vector<onvif::OnvifCamera>& cameras);

@@ -13,6 +13,7 @@
 #include "camera_follower.h"
 #include "cli.h"
 #include "default_address.h"
+#include "listed_adapter.h"
 #include "upgrade_options.h"
 #include "version_families.h"
 
@@ -40,7 +41,21 @@ int RunUpgradeWithClock(const std::vector<std::string>& args, const CliInput& in
     // Only DHCP cameras of a discovery list can move; --ip alone runs no discovery.
     std::optional<CameraFollower> follower;
     if (std::any_of(options.cameras.begin(), options.cameras.end(), IsFollowed)) {
-        follower.emplace(options.bindIp.empty() ? DefaultBindAddress() : options.bindIp, clock, err);
+        std::string bindIp = options.bindIp;
+        if (bindIp.empty()) {
+            // Followed on the adapter the list heard them on.
+            std::vector<std::string> names;
+            for (const BatchCamera& camera : options.cameras)
+                names.push_back(IsFollowed(camera) ? camera.adapter : std::string());
+            std::string why, note;
+            if (!ListedAdapterAddress(names, bindIp, why, note)) {
+                err << "vistrel-cli upgrade: " << why << "; nothing was sent\n";
+                return CLI_FAILED;
+            }
+            if (!note.empty())
+                err << "vistrel-cli upgrade: " << note << '\n';
+        }
+        follower.emplace(bindIp.empty() ? DefaultBindAddress() : bindIp, clock, err);
         if (!follower->Start())
             follower.reset();
     }
