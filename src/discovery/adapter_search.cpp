@@ -212,11 +212,16 @@ void AdapterSearch::Close(Channel& channel)
     if (channel.sockets.sock < 0)
         return;
     std::unique_lock lock(m_sockLock);
+    // Counted while waiting, so that the receive thread does not start its
+    // next round first: short rounds under load would otherwise win the lock
+    // every time and keep this wait forever.
+    ++m_sockWaiters;
     if (m_receiverBusy) {
         Wake();
         m_sockChanged.wait(lock, [this] { return !m_receiverBusy; });
     }
     CloseDiscoverySockets(channel.sockets);
+    --m_sockWaiters;
     PublishLocked();
 }
 
@@ -300,7 +305,8 @@ void AdapterSearch::ReceiveLoop()
     std::vector<pollfd> fds;
     while (!m_stop) {
         {
-            std::lock_guard lock(m_sockLock);
+            std::unique_lock lock(m_sockLock);
+            m_sockChanged.wait(lock, [this] { return m_stop || m_sockWaiters == 0; });
             if (m_stop)
                 break;
             listening = m_listening;

@@ -125,6 +125,7 @@ private:
     std::mutex m_sockLock;
     std::condition_variable m_sockChanged;
     bool m_receiverBusy = false;
+    int m_sockWaiters = 0;  // threads waiting to close sockets; the receive thread lets them first
     std::vector<Listening> m_listening;  // what the receive thread polls; under m_sockLock
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_searchSent{false};

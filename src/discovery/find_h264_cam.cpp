@@ -161,12 +161,18 @@ void CFindH264Cam::UninitSocket()
 
 void CFindH264Cam::ReleaseSockets(std::unique_lock<std::mutex>& lock)
 {
+    // Counted while waiting, so that the receive thread does not start its
+    // next round first: a thread spinning through short rounds under load
+    // would otherwise win the lock every time and keep this wait forever.
+    ++m_nSockWaiters;
     if (m_bReceiverBusy) {
         WakeReceiver();
         m_sockChanged.wait(lock, [this] { return !m_bReceiverBusy; });
     }
     CloseSocket(m_sock);
     CloseSocket(m_sockBroadcast);
+    --m_nSockWaiters;
+    m_sockChanged.notify_all();
 }
 
 void CFindH264Cam::ResetBeforeClose()
@@ -299,10 +305,11 @@ void CFindH264Cam::ReceiveLoop()
     bool answered = true;                                 // the latest search had replies
     while (!m_bStopListen) {
         std::unique_lock lock(m_sockLock);
-        if (!m_bSockReady) {
-            // No socket yet, or the address is gone: sleep until the worker
-            // opens one (or a stop); both are announced on m_sockChanged.
-            m_sockChanged.wait(lock, [this] { return m_bStopListen || m_bSockReady; });
+        if (!m_bSockReady || m_nSockWaiters > 0) {
+            // No socket yet, the address is gone, or the worker is closing
+            // the sockets: sleep until it opens one or is done (or a stop);
+            // all are announced on m_sockChanged.
+            m_sockChanged.wait(lock, [this] { return m_bStopListen || (m_bSockReady && m_nSockWaiters == 0); });
             continue;
         }
         const int sock = m_sock;

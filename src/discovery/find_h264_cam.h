@@ -132,6 +132,7 @@ private:
     std::mutex m_sockLock;
     std::condition_variable m_sockChanged;
     bool m_bReceiverBusy = false;
+    int m_nSockWaiters = 0;  // threads waiting to close the sockets; the receive thread lets them first
     int m_wakeFd = kNoSocket;  // eventfd: wakes the receive thread out of poll
     // Set as a search leaves, taken by the receive thread: replies are due.
     std::atomic<bool> m_bSearchSent{false};
