@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "cli.h"
+#include "common/line_sink.h"
+#include "common/parsed_json.h"
 #include "discover_command.h"
 #include "discovery/camera_network.h"
 #include "hearing_adapter.h"
@@ -140,8 +142,6 @@ TEST(CliEveryAdapter, CommandsByMacUseTheAdapterThatHearsTheCamera)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("answered on any adapter"), std::string::npos) << run.err;
 }
-
-Json::Value Parsed(const std::string& line);
 
 std::string WriteList(const std::string& name, const std::string& text)
 {
@@ -265,7 +265,7 @@ TEST(CliEveryAdapter, OnvifCamerasAreListedWithTheAdapterTheyAnsweredOn)
     std::multiset<std::string> appeared;
     std::istringstream eventLines(events.str());
     for (std::string line; std::getline(eventLines, line);) {
-        const Json::Value event = Parsed(line);
+        const Json::Value event = ParsedJson(line);
         if (event["event"].asString() == "appeared")
             appeared.insert(event["protocol"].asString() + " " + event["ip"].asString());
     }
@@ -275,64 +275,10 @@ TEST(CliEveryAdapter, OnvifCamerasAreListedWithTheAdapterTheyAnsweredOn)
     EXPECT_EQ(std::system("ip link del vso"), 0);
 }
 
-// Output read line by line while the command still writes it.
-class LineSink final : public std::streambuf {
-public:
-    // The complete lines once there are count of them, or what there is after the timeout.
-    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        std::unique_lock lock(m_lock);
-        m_grew.wait_for(lock, timeout, [&] { return Lines().size() >= count; });
-        return Lines();
-    }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (c != traits_type::eof()) {
-            const char ch = traits_type::to_char_type(c);
-            xsputn(&ch, 1);
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_text.append(s, static_cast<size_t>(n));
-        }
-        m_grew.notify_all();
-        return n;
-    }
-
-private:
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        for (size_t end; (end = m_text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(m_text.substr(start, end - start));
-        return lines;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_grew;
-    std::string m_text;
-};
-
-Json::Value Parsed(const std::string& line)
-{
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(line);
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << line;
-    return value;
-}
-
 // "adapter-up vse 10.31.0.1", "appeared 10.31.0.20", "left 10.31.0.20".
 std::string Summary(const std::string& line)
 {
-    const Json::Value event = Parsed(line);
+    const Json::Value event = ParsedJson(line);
     const std::string kind = event["event"].asString();
     if (kind.rfind("adapter-", 0) == 0)
         return kind + " " + event["adapter"].asString() + " " + event["ip"].asString();
@@ -360,7 +306,7 @@ TEST(CliEveryAdapter, WatchFollowsAdaptersAsTheyComeAndGo)
     ASSERT_EQ(lines.size(), 2u) << err.str();
     EXPECT_EQ(Summary(lines[0]), "adapter-up vse 10.31.0.1");
     EXPECT_EQ(Summary(lines[1]), "appeared 10.31.0.20");
-    EXPECT_EQ(Parsed(lines[0])["time"].asString().size(), 29u);
+    EXPECT_EQ(ParsedJson(lines[0])["time"].asString().size(), 29u);
 
     ASSERT_EQ(std::system("ip addr del 10.31.0.1/24 dev vse"), 0);
     lines = sink.WaitForLines(4);

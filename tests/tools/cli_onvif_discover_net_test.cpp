@@ -15,6 +15,7 @@
 
 #include "camera_simulator.h"
 #include "cli.h"
+#include "common/parsed_json.h"
 #include "discover_command.h"
 #include "onvif_responder.h"
 #include "support/scaled_clock.h"
@@ -37,15 +38,6 @@ CliRun Discover(const std::vector<std::string>& args)
     all.insert(all.end(), args.begin(), args.end());
     const int code = RunCli(all, out, err);
     return {code, out.str(), err.str()};
-}
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << text;
-    return value;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -100,7 +92,7 @@ TEST_F(MixedSite, JsonHasOneObjectPerCameraAndPairsTheOneAnsweringBoth)
 {
     const CliRun run = Discover({"--onvif", "--json", "--bind", "127.0.0.1", "--seconds", "2"});
     ASSERT_EQ(run.code, CLI_OK) << run.err;
-    const Json::Value list = Parsed(run.out);
+    const Json::Value list = ParsedJson(run.out);
     ASSERT_TRUE(list.isArray()) << run.out;
 
     struct Expected {
@@ -169,7 +161,7 @@ TEST_F(MixedSite, WithoutOnvifOnlyNativeCamerasAreListed)
 {
     const CliRun run = Discover({"--json", "--bind", "127.0.0.1", "--seconds", "2"});
     ASSERT_EQ(run.code, CLI_OK) << run.err;
-    const Json::Value list = Parsed(run.out);
+    const Json::Value list = ParsedJson(run.out);
     ASSERT_EQ(list.size(), 2u) << run.out;
     for (const Json::Value& camera : list) {
         EXPECT_EQ(camera["protocol"].asString(), "native");
@@ -193,7 +185,7 @@ TEST_F(MixedSite, WatchReportsEachCameraOnceWithItsProtocol)
         {"127.0.1.1", "native"}, {m_onvif[0].ip, "native"}, {m_onvif[1].ip, "onvif"}, {m_onvif[2].ip, "onvif"}};
     std::map<std::string, std::string> appeared;
     for (const std::string& line : Lines(out.str())) {
-        const Json::Value event = Parsed(line);
+        const Json::Value event = ParsedJson(line);
         ASSERT_EQ(event["event"].asString(), "appeared") << line;
         EXPECT_EQ(appeared.count(event["ip"].asString()), 0u) << "twice: " << line;
         appeared[event["ip"].asString()] = event["protocol"].asString();
@@ -242,8 +234,8 @@ TEST_P(OnvifWatchLeave, CameraAppearsThenLeaves)
 
     const std::vector<std::string> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 2u) << out.str();
-    const Json::Value appeared = Parsed(lines[0]);
-    const Json::Value left = Parsed(lines[1]);
+    const Json::Value appeared = ParsedJson(lines[0]);
+    const Json::Value left = ParsedJson(lines[1]);
     EXPECT_EQ(appeared["event"].asString(), "appeared");
     EXPECT_EQ(left["event"].asString(), "left");
     for (const Json::Value& event : {appeared, left}) {

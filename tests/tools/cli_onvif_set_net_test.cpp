@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "common/parsed_json.h"
 #include "onvif_responder.h"
 
 namespace {
@@ -37,15 +38,6 @@ Outcome Cli(const std::vector<std::string>& args)
     std::ostringstream err;
     const int code = RunCli(args, input, out, err);
     return {code, out.str(), err.str()};
-}
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << text;
-    return value;
 }
 
 // Two cameras at 127.0.0.50 and .51; the first is the one changed.
@@ -100,7 +92,7 @@ TEST_P(OnvifSetMoves, CameraMovesAndIsConfirmedAtItsNewAddress)
     Start(GetParam().adjust);
     const Outcome o = Set({"--ip", "127.0.0.70", "--port", "8080", "--dns1", "127.0.0.53"});
     ASSERT_EQ(o.code, CLI_OK) << o.err << o.out;
-    const Json::Value report = Parsed(o.out);
+    const Json::Value report = ParsedJson(o.out);
     EXPECT_EQ(report["command"].asString(), "set");
     EXPECT_EQ(report["endpoint"].asString(), m_cameras[0].endpoint);
     EXPECT_EQ(report["result"].asString(), "confirmed") << o.out;
@@ -150,7 +142,7 @@ TEST_P(OnvifSetEnds, CameraStaysAndTheReasonIsGiven)
     Start(c.adjust);
     const Outcome o = Set(c.settings, c.password);
     EXPECT_EQ(o.code, CLI_FAILED) << o.err;
-    EXPECT_EQ(Parsed(o.out)["result"].asString(), c.result) << o.out;
+    EXPECT_EQ(ParsedJson(o.out)["result"].asString(), c.result) << o.out;
     EXPECT_NE(o.err.find(c.mentions), std::string::npos) << o.err;
     EXPECT_EQ(Now(0).ip, m_cameras[0].ip);
     EXPECT_EQ(Now(0).port, m_cameras[0].port);

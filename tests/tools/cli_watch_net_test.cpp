@@ -21,68 +21,14 @@
 
 #include "camera_simulator.h"
 #include "cli.h"
+#include "common/line_sink.h"
+#include "common/parsed_json.h"
 #include "discover_command.h"
 #include "support/scaled_clock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Output the test reads line by line while the command still writes it.
-class LineSink final : public std::streambuf {
-public:
-    // The complete lines so far once there are at least count of them, or
-    // whatever there is after timeout.
-    std::vector<std::string> WaitForLines(size_t count, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock lock(m_lock);
-        m_grew.wait_for(lock, timeout, [&] { return LinesLocked().size() >= count; });
-        return LinesLocked();
-    }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (c != traits_type::eof()) {
-            const char ch = traits_type::to_char_type(c);
-            xsputn(&ch, 1);
-        }
-        return traits_type::not_eof(c);
-    }
-
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_text.append(s, static_cast<size_t>(n));
-        }
-        m_grew.notify_all();
-        return n;
-    }
-
-private:
-    std::vector<std::string> LinesLocked() const
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        for (size_t end; (end = m_text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(m_text.substr(start, end - start));
-        return lines;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_grew;
-    std::string m_text;
-};
-
-Json::Value Parsed(const std::string& line)
-{
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(line);
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) << errors << line;
-    return value;
-}
 
 // "2026-12-12T18:50:50.049+01:00": '9' stands for any digit, '+' for either sign.
 bool IsTimeStamp(const std::string& text)
@@ -190,7 +136,7 @@ TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
     ASSERT_EQ(lines.size(), 2u) << run.Err();
     std::set<std::string> appeared;
     for (const std::string& line : lines) {
-        const Json::Value event = Parsed(line);
+        const Json::Value event = ParsedJson(line);
         EXPECT_EQ(event["event"].asString(), "appeared") << line;
         EXPECT_TRUE(IsTimeStamp(event["time"].asString())) << line;
         appeared.insert(event["mac"].asString());
@@ -203,23 +149,23 @@ TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
     });
     lines = run.WaitForLines(3);
     ASSERT_EQ(lines.size(), 3u) << run.Err();
-    Json::Value event = Parsed(lines[2]);
+    Json::Value event = ParsedJson(lines[2]);
     EXPECT_EQ(event["event"].asString(), "changed");
     EXPECT_EQ(event["mac"].asString(), mac1);
     EXPECT_EQ(event["name"].asString(), "Gate \"north\"");
     EXPECT_EQ(event["version"].asString(), "48.53.210.99");
-    EXPECT_EQ(event["changed"].toStyledString(), Parsed(R"(["name", "version"])").toStyledString());
+    EXPECT_EQ(event["changed"].toStyledString(), ParsedJson(R"(["name", "version"])").toStyledString());
     EXPECT_EQ(event["old"]["name"].asString(), "Camera 1");
     EXPECT_EQ(event["old"]["version"].asString(), FieldText(camsim::DefaultCamera(1).record.szVersion));
 
     ChangeCamera(0, [](DeviceRecord& r) { PutFieldText(r.szIP, "127.0.5.5"); });
     lines = run.WaitForLines(4);
     ASSERT_EQ(lines.size(), 4u) << run.Err();
-    event = Parsed(lines[3]);
+    event = ParsedJson(lines[3]);
     EXPECT_EQ(event["event"].asString(), "changed") << lines[3];
     EXPECT_EQ(event["mac"].asString(), mac1);
     EXPECT_EQ(event["ip"].asString(), "127.0.5.5");
-    EXPECT_EQ(event["changed"].toStyledString(), Parsed(R"(["ip"])").toStyledString());
+    EXPECT_EQ(event["changed"].toStyledString(), ParsedJson(R"(["ip"])").toStyledString());
     EXPECT_EQ(event["old"]["ip"].asString(), "127.0.1.1");
 
     // Camera 2 is unplugged: the simulator comes back with camera 1 alone.
@@ -227,7 +173,7 @@ TEST_F(CliWatchTest, ReportsAppearChangeMoveAndLeaveInOrder)
     StartCameras({moved});
     lines = run.WaitForLines(5);
     ASSERT_EQ(lines.size(), 5u) << run.Err();
-    event = Parsed(lines[4]);
+    event = ParsedJson(lines[4]);
     EXPECT_EQ(event["event"].asString(), "left") << lines[4];
     EXPECT_EQ(event["mac"].asString(), mac2);
     EXPECT_EQ(event["ip"].asString(), "127.0.1.2");
@@ -256,7 +202,7 @@ TEST_F(CliWatchTest, ReportsConflictsAsTheyStartAndClear)
         while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
             found.clear();
             for (const std::string& line : run.WaitForLines(1000, 200ms)) {
-                const Json::Value event = Parsed(line);
+                const Json::Value event = ParsedJson(line);
                 // The switch itself briefly shows 127.0.1.2 answered by two MACs.
                 if (event["event"].asString() == kind && event["conflict"]["kind"].asString() == "mac")
                     found.insert(event["ip"].asString() + " " + event["conflict"]["kind"].asString() + " " +
@@ -314,20 +260,20 @@ TEST_F(CliWatchTest, RunsThroughItsAddressVanishingForAWhile)
     WatchRun run({"--watch", "--json", "--bind", "10.77.0.1"}, clock);
     std::vector<std::string> lines = run.WaitForLines(1);
     ASSERT_EQ(lines.size(), 1u) << run.Err();
-    EXPECT_EQ(Parsed(lines[0])["event"].asString(), "appeared");
+    EXPECT_EQ(ParsedJson(lines[0])["event"].asString(), "appeared");
 
     ASSERT_EQ(std::system("ip addr del 10.77.0.1/32 dev lo"), 0);
     lines = run.WaitForLines(2);
     ASSERT_EQ(lines.size(), 2u) << run.Err();
-    EXPECT_EQ(Parsed(lines[1])["event"].asString(), "left") << lines[1];
-    EXPECT_EQ(Parsed(lines[1])["mac"].asString(), mac);
+    EXPECT_EQ(ParsedJson(lines[1])["event"].asString(), "left") << lines[1];
+    EXPECT_EQ(ParsedJson(lines[1])["mac"].asString(), mac);
     std::this_thread::sleep_for(1s);  // a few more searches while the address is gone
 
     ASSERT_EQ(std::system("ip addr add 10.77.0.1/32 dev lo"), 0);
     lines = run.WaitForLines(3);
     ASSERT_EQ(lines.size(), 3u) << run.Err();
-    EXPECT_EQ(Parsed(lines[2])["event"].asString(), "appeared") << lines[2];
-    EXPECT_EQ(Parsed(lines[2])["mac"].asString(), mac);
+    EXPECT_EQ(ParsedJson(lines[2])["event"].asString(), "appeared") << lines[2];
+    EXPECT_EQ(ParsedJson(lines[2])["mac"].asString(), mac);
     EXPECT_EQ(run.Stop(), CLI_STOPPED);
     const std::string err = run.Err();
     const std::string said = "cannot send the search request from 10.77.0.1";
@@ -378,7 +324,7 @@ TEST_F(CliWatchTest, PlainDiscoverEndsEarlyOnStopAndListsWhatItFound)
     ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "discover did not end after the stop request";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_EQ(result.get(), CLI_OK) << err.str();
-    const Json::Value list = Parsed(out.str());
+    const Json::Value list = ParsedJson(out.str());
     ASSERT_EQ(list.size(), 2u) << out.str();
     EXPECT_EQ(list[0]["ip"].asString(), "127.0.1.1");
     EXPECT_EQ(list[1]["ip"].asString(), "127.0.1.2");

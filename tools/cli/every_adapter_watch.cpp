@@ -24,6 +24,7 @@
 #include "netcard/adapter_monitor.h"
 #include "onvif_across_adapters.h"
 #include "onvif_watch.h"
+#include "support/utf8_text.h"
 #include "watch_output.h"
 
 namespace {
@@ -43,57 +44,17 @@ Usable UsableNow(const AdapterSnapshot& adapters)
     return usable;
 }
 
-std::string JsonText(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    }
-    return quoted + '"';
-}
-
 bool PrintAdapterEvent(std::ostream& out, bool up, const DiscoveryAdapter& adapter, bool json)
 {
     const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
     const char* event = up ? "adapter-up" : "adapter-down";
     if (json)
-        out << "{\"event\": \"" << event << "\", \"time\": " << JsonText(time)
-            << ", \"adapter\": " << JsonText(adapter.name) << ", \"ip\": " << JsonText(adapter.ip) << "}\n";
+        out << "{\"event\": \"" << event << "\", \"time\": " << vistrel::JsonQuoted(time)
+            << ", \"adapter\": " << vistrel::JsonQuoted(adapter.name) << ", \"ip\": " << vistrel::JsonQuoted(adapter.ip)
+            << "}\n";
     else
         out << time << '\t' << event << '\t' << adapter.name << '\t' << adapter.ip << '\n';
     out.flush();
-    return static_cast<bool>(out);
-}
-
-bool PrintCameraEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool json)
-{
-    if (events.empty())
-        return true;
-    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    for (const WatchEvent& event : events) {
-        if (json)
-            PrintWatchEventJson(out, event, time);
-        else
-            PrintWatchEventLine(out, event, time);
-        out.flush();
-    }
-    return static_cast<bool>(out);
-}
-
-bool PrintOnvifEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json)
-{
-    if (events.empty())
-        return true;
-    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    for (const OnvifWatchEvent& event : events) {
-        if (json)
-            PrintOnvifWatchEventJson(out, event, time);
-        else
-            PrintOnvifWatchEventLine(out, event, time);
-        out.flush();
-    }
     return static_cast<bool>(out);
 }
 
@@ -232,7 +193,7 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
             std::vector<WatchEvent> events = watch.OnRefresh(table.Devices());
             for (WatchEvent& event : conflicts.OnRefresh(table.Devices()))
                 events.push_back(std::move(event));
-            written = PrintCameraEvents(out, events, json);
+            written = PrintWatchEvents(out, events, json);
             if (onvif)
                 onvifEvents = onvifWatch.OnRefresh(table.Devices());
             break;
@@ -240,7 +201,7 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
         case AdapterReport::Kind::Reply:
             table.AddOrUpdateDevice(*report->record);
             conflicts.OnReply(*report->record);
-            written = PrintCameraEvents(out, watch.OnReply(*report->record), json);
+            written = PrintWatchEvents(out, watch.OnReply(*report->record), json);
             break;
         case AdapterReport::Kind::Failure:
             err << "vistrel-cli discover: cannot "
@@ -249,7 +210,7 @@ int WatchEveryAdapter(bool json, std::chrono::steady_clock::time_point end, cons
                 << report->adapter.name << " (" << report->adapter.ip << "); trying again\n";
             break;
         }
-        written = PrintOnvifEvents(out, onvifEvents, json) && written;
+        written = PrintWatchEvents(out, onvifEvents, json) && written;
         if (!written) {
             if (StopRequested(input))
                 break;

@@ -14,42 +14,6 @@
 #include "onvif_watch.h"
 #include "watch_output.h"
 
-namespace {
-
-// False when the output cannot take them (a full disk, a closed file).
-bool PrintEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool json)
-{
-    if (events.empty())
-        return true;
-    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    for (const WatchEvent& event : events) {
-        if (json)
-            PrintWatchEventJson(out, event, time);
-        else
-            PrintWatchEventLine(out, event, time);
-        // Whoever reads a monitor's output sees each event as it happens.
-        out.flush();
-    }
-    return static_cast<bool>(out);
-}
-
-bool PrintOnvifEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json)
-{
-    if (events.empty())
-        return true;
-    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    for (const OnvifWatchEvent& event : events) {
-        if (json)
-            PrintOnvifWatchEventJson(out, event, time);
-        else
-            PrintOnvifWatchEventLine(out, event, time);
-        out.flush();
-    }
-    return static_cast<bool>(out);
-}
-
-}  // namespace
-
 int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ostream& err)
 {
     // The table applies the window's ageing rule; the watch turns its states into events.
@@ -94,7 +58,7 @@ int WatchCameras(DiscoverySource& source, bool json, std::ostream& out, std::ost
                     << std::strerror(error) << "; trying again\n";
             sendFailing = true;
         }
-        if (!PrintEvents(out, events, json) || !PrintOnvifEvents(out, onvifEvents, json)) {
+        if (!PrintWatchEvents(out, events, json) || !PrintWatchEvents(out, onvifEvents, json)) {
             // Ctrl-C while a write waits for a full pipe interrupts that write.
             if (StopRequested(source.input))
                 break;

@@ -175,3 +175,33 @@ void PrintOnvifWatchEventJson(std::ostream& out, const OnvifWatchEvent& event, c
         WriteChangeJson(out, event.fields, event.before);
     out << "}\n";
 }
+
+namespace {
+
+template <class Event, class Line, class Json>
+bool PrintEvents(std::ostream& out, const std::vector<Event>& events, bool json, Line line, Json asJson)
+{
+    if (events.empty())
+        return true;
+    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
+    for (const Event& event : events) {
+        if (json)
+            asJson(out, event, time);
+        else
+            line(out, event, time);
+        out.flush();
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool PrintWatchEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool json)
+{
+    return PrintEvents(out, events, json, PrintWatchEventLine, PrintWatchEventJson);
+}
+
+bool PrintWatchEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json)
+{
+    return PrintEvents(out, events, json, PrintOnvifWatchEventLine, PrintOnvifWatchEventJson);
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "camera_watch.h"
 #include "onvif_watch.h"
@@ -31,3 +32,9 @@ void PrintWatchEventJson(std::ostream& out, const WatchEvent& event, const std::
 // its members as discover --onvif --json prints them ("protocol": "onvif").
 void PrintOnvifWatchEventLine(std::ostream& out, const OnvifWatchEvent& event, const std::string& time);
 void PrintOnvifWatchEventJson(std::ostream& out, const OnvifWatchEvent& event, const std::string& time);
+
+// A round's events, one time stamp for all, each flushed as it is written:
+// whoever reads a monitor's output sees each event as it happens. False when
+// the output cannot take them (a full disk, a closed file).
+bool PrintWatchEvents(std::ostream& out, const std::vector<WatchEvent>& events, bool json);
+bool PrintWatchEvents(std::ostream& out, const std::vector<OnvifWatchEvent>& events, bool json);
