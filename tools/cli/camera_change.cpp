@@ -10,6 +10,7 @@
 #include "app/camera_table.h"
 #include "app/setting_checks.h"
 #include "camera_output.h"
+#include "changed_settings.h"
 #include "cli.h"
 #include "default_address.h"
 #include "hearing_adapter.h"
@@ -27,55 +28,6 @@ using vistrel::JsonQuoted;
 using vistrel::PrintableText;
 
 constexpr auto kSearchAgain = std::chrono::seconds(1);
-
-// The settings a set request changes, by the names the listing uses.
-struct Setting {
-    const char* name;
-    std::function<std::string(const DeviceRecord&)> read;
-    bool address;  // decided by the DHCP server when the camera uses one
-};
-
-const std::vector<Setting>& Settings()
-{
-    static const std::vector<Setting> settings = {
-        {"ip", [](const DeviceRecord& r) { return std::string(FieldText(r.szIP)); }, true},
-        {"mask", [](const DeviceRecord& r) { return std::string(FieldText(r.szMask)); }, true},
-        {"gateway", [](const DeviceRecord& r) { return std::string(FieldText(r.szGateway)); }, true},
-        {"dns1", [](const DeviceRecord& r) { return std::string(FieldText(r.szDns1)); }, true},
-        {"dns2", [](const DeviceRecord& r) { return std::string(FieldText(r.szDns2)); }, true},
-        {"port", [](const DeviceRecord& r) { return std::to_string(r.nHttpPort); }, false},
-        {"name", [](const DeviceRecord& r) { return std::string(FieldText(r.szName)); }, false},
-        {"dhcp", [](const DeviceRecord& r) { return std::string(r.byDhcp == 1 ? "on" : "off"); }, false},
-    };
-    return settings;
-}
-
-// The settings the request changes: what the camera must report afterwards.
-std::vector<const Setting*> ChangedSettings(const DeviceRecord& before, const DeviceRecord& proposed)
-{
-    std::vector<const Setting*> changed;
-    for (const Setting& s : Settings()) {
-        if (s.address && proposed.byDhcp == 1)
-            continue;
-        if (s.read(before) != s.read(proposed))
-            changed.push_back(&s);
-    }
-    return changed;
-}
-
-// "ip is 10.0.0.5, not 10.0.0.9; port is 80, not 8080"
-std::string Differences(const std::vector<const Setting*>& changed, const DeviceRecord& seen,
-                        const DeviceRecord& proposed)
-{
-    std::string text;
-    for (const Setting* s : changed) {
-        if (s->read(seen) == s->read(proposed))
-            continue;
-        text += (text.empty() ? "" : "; ") + std::string(s->name) + " is " + PrintableText(s->read(seen)) +
-                ", not " + PrintableText(s->read(proposed));
-    }
-    return text;
-}
 
 std::string MacOf(const SetOptions& options)
 {
@@ -386,7 +338,7 @@ int ChangeSession::Stopped(const std::string& afterSending)
 int ChangeSession::Confirm(const DeviceRecord& proposed)
 {
     const DeviceRecord& before = *m_report.before;
-    const std::vector<const Setting*> changed = ChangedSettings(before, proposed);
+    const std::vector<const CameraSetting*> changed = ChangedSettings(before, proposed);
     // The camera answers from the address it has now; --at sends to it alone.
     const SetTarget target{std::string(FieldText(before.szIP)), !m_options.at.empty()};
     if (!m_worker.PostThreadMessage(WM_SEND_SET, std::make_unique<DeviceRecord>(proposed), target)) {

@@ -9,6 +9,7 @@
 
 #include "app/camera_table.h"
 #include "app/setting_checks.h"
+#include "changed_settings.h"
 #include "cli.h"
 #include "default_address.h"
 #include "discovery/discovery_control.h"
@@ -57,6 +58,12 @@ const onvif::NetworkInterface* InterfaceAt(const onvif::NetworkSettings& network
 }
 
 // The device service's settings in the fields the checks and the output use.
+template <size_t N>
+std::string Field(const char (&field)[N])
+{
+    return std::string(FieldText(field));
+}
+
 DeviceRecord AsRecord(const onvif::NetworkSettings& network, const onvif::NetworkInterface& ni,
                       const onvif::OnvifCamera& camera)
 {
@@ -74,53 +81,6 @@ DeviceRecord AsRecord(const onvif::NetworkSettings& network, const onvif::Networ
     record.byDhcp = ni.dhcp ? 1 : 0;
     ParseMacText(ni.mac, record.byMac);
     return record;
-}
-
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(FieldText(field));
-}
-
-// The settings set --endpoint changes, by the names the listing uses.
-struct Setting {
-    const char* name;
-    std::string (*read)(const DeviceRecord&);
-    bool address;  // decided by the DHCP server when the camera uses one
-};
-
-const Setting kSettings[] = {
-    {"ip", [](const DeviceRecord& r) { return Field(r.szIP); }, true},
-    {"mask", [](const DeviceRecord& r) { return Field(r.szMask); }, true},
-    {"gateway", [](const DeviceRecord& r) { return Field(r.szGateway); }, true},
-    {"dns1", [](const DeviceRecord& r) { return Field(r.szDns1); }, true},
-    {"dns2", [](const DeviceRecord& r) { return Field(r.szDns2); }, true},
-    {"port", [](const DeviceRecord& r) { return std::to_string(r.nHttpPort); }, false},
-    {"dhcp", [](const DeviceRecord& r) { return std::string(r.byDhcp == 1 ? "on" : "off"); }, false},
-};
-
-std::vector<const Setting*> ChangedSettings(const DeviceRecord& before, const DeviceRecord& proposed)
-{
-    std::vector<const Setting*> changed;
-    for (const Setting& s : kSettings) {
-        if (s.address && proposed.byDhcp == 1)
-            continue;
-        if (s.read(before) != s.read(proposed))
-            changed.push_back(&s);
-    }
-    return changed;
-}
-
-std::string Differences(const std::vector<const Setting*>& changed, const DeviceRecord& seen,
-                        const DeviceRecord& proposed)
-{
-    std::string text;
-    for (const Setting* s : changed) {
-        if (s->read(seen) != s->read(proposed))
-            text += (text.empty() ? "" : "; ") + std::string(s->name) + " is " + PrintableText(s->read(seen)) +
-                    ", not " + PrintableText(s->read(proposed));
-    }
-    return text;
 }
 
 std::string RecordJson(const DeviceRecord& r)
@@ -159,8 +119,9 @@ private:
     bool Stopped() const { return StopRequested(m_input); }
     std::optional<onvif::OnvifCamera> Find(const OnvifSetTimes& times);
     int Send(onvif::DeviceClient& client, const onvif::NetworkInterface& ni, const DeviceRecord& proposed,
-             const std::vector<const Setting*>& changed);
-    int Confirm(const OnvifSetTimes& times, const DeviceRecord& proposed, const std::vector<const Setting*>& changed);
+             const std::vector<const CameraSetting*>& changed);
+    int Confirm(const OnvifSetTimes& times, const DeviceRecord& proposed,
+                const std::vector<const CameraSetting*>& changed);
 
     const SetOptions& m_options;
     const CliInput& m_input;
@@ -296,7 +257,7 @@ int OnvifSetSession::Run(const OnvifSetTimes& times)
         for (const SettingFinding& finding : m_findings)
             Say("warning: " + SettingFindingText(finding) + " (sent anyway: --force)");
     }
-    const std::vector<const Setting*> changed = ChangedSettings(before, proposed);
+    const std::vector<const CameraSetting*> changed = ChangedSettings(before, proposed);
     if (changed.empty()) {
         m_after = before;
         return End("confirmed", "confirmed: the camera already has these settings; nothing was sent", CLI_OK);
@@ -310,10 +271,10 @@ int OnvifSetSession::Run(const OnvifSetTimes& times)
 }
 
 int OnvifSetSession::Send(onvif::DeviceClient& client, const onvif::NetworkInterface& ni,
-                          const DeviceRecord& proposed, const std::vector<const Setting*>& changed)
+                          const DeviceRecord& proposed, const std::vector<const CameraSetting*>& changed)
 {
     auto isChanged = [&changed](const char* name) {
-        for (const Setting* s : changed) {
+        for (const CameraSetting* s : changed) {
             if (std::strcmp(s->name, name) == 0)
                 return true;
         }
@@ -389,7 +350,7 @@ int OnvifSetSession::Send(onvif::DeviceClient& client, const onvif::NetworkInter
 }
 
 int OnvifSetSession::Confirm(const OnvifSetTimes& times, const DeviceRecord& proposed,
-                             const std::vector<const Setting*>& changed)
+                             const std::vector<const CameraSetting*>& changed)
 {
     const std::string wantIp = Field(proposed.szIP);
     const bool anyAddress = proposed.byDhcp == 1;  // the DHCP server decides
