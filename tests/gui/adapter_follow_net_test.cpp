@@ -18,16 +18,10 @@
 #include "gui/app/ui_text.h"
 #include "gui/app/vistrel_dlg.h"
 #include "private_network_qt_main.h"
+#include "recording_prompt.h"
 #include "res/string_table.h"
 
 namespace {
-
-class ScriptedPrompt final : public IPrompt {
-public:
-    void ShowPrompt(std::string_view message, PromptIcon) override { shown.emplace_back(message); }
-    bool AskConfirm(std::string_view) override { return true; }
-    std::vector<std::string> shown;
-};
 
 bool Shell(const std::string& command)
 {
@@ -56,12 +50,12 @@ class AdapterFollowTest : public QObject {
 
 private:
     QTemporaryDir m_config;
-    std::shared_ptr<ScriptedPrompt> m_prompt;
+    std::shared_ptr<RecordingPrompt> m_prompt;
     std::unique_ptr<CVistrelDlg> m_window;
 
     void OpenWindow()
     {
-        m_prompt = std::make_shared<ScriptedPrompt>();
+        m_prompt = std::make_shared<RecordingPrompt>();
         WindowServices services = DesktopServices();
         services.prompt = m_prompt;
         QVERIFY(services.followAdapters);

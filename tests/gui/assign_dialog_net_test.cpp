@@ -31,24 +31,11 @@
 #include "gui/widgets/xp_button.h"
 #include "res/string_table.h"
 #include "private_network_qt_main.h"
+#include "recording_prompt.h"
 
 namespace {
 
 constexpr const char* kFactory = "127.0.9.9";
-
-class ScriptedPrompt final : public IPrompt {
-public:
-    void ShowPrompt(std::string_view message, PromptIcon) override { shown.emplace_back(message); }
-    bool AskConfirm(std::string_view message) override
-    {
-        asked.emplace_back(message);
-        return confirm;
-    }
-
-    std::vector<std::string> shown;
-    std::vector<std::string> asked;
-    bool confirm = false;
-};
 
 AdapterInfo LoopbackAdapter()
 {
@@ -89,7 +76,7 @@ class AssignDialogTest : public QObject {
     Q_OBJECT
 
 private:
-    std::shared_ptr<ScriptedPrompt> prompt;
+    std::shared_ptr<RecordingPrompt> prompt;
     int loginsAsked = 0;
     std::unique_ptr<camsim::CameraSimulator> simulator;
     std::unique_ptr<CVistrelDlg> window;
@@ -168,7 +155,8 @@ private:
 private slots:
     void init()
     {
-        prompt = std::make_shared<ScriptedPrompt>();
+        prompt = std::make_shared<RecordingPrompt>();
+        prompt->confirm = false;
         loginsAsked = 0;
     }
 

@@ -32,22 +32,11 @@
 #include "res/string_table.h"
 #include "../common/failing_thread_starts.h"
 #include "private_network_qt_main.h"
+#include "recording_prompt.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScriptedPrompt final : public IPrompt {
-public:
-    void ShowPrompt(std::string_view message, PromptIcon) override { shown.emplace_back(message); }
-    bool AskConfirm(std::string_view message) override
-    {
-        asked.emplace_back(message);
-        return true;
-    }
-    std::vector<std::string> shown;
-    std::vector<std::string> asked;
-};
 
 AdapterInfo LoopbackAdapter()
 {
@@ -71,7 +60,7 @@ class OnvifWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::shared_ptr<ScriptedPrompt> prompt;
+    std::shared_ptr<RecordingPrompt> prompt;
     Credentials login;
     int loginsAsked = 0;
     QString exportPath;
@@ -168,7 +157,7 @@ private:
 private slots:
     void init()
     {
-        prompt = std::make_shared<ScriptedPrompt>();
+        prompt = std::make_shared<RecordingPrompt>();
         login = {QStringLiteral("admin"), QStringLiteral("admin")};
         loginsAsked = 0;
         opened.clear();
