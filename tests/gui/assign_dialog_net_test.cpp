@@ -30,23 +30,13 @@
 #include "gui/widgets/ipv4_field.h"
 #include "gui/widgets/xp_button.h"
 #include "res/string_table.h"
+#include "loopback_adapter.h"
 #include "private_network_qt_main.h"
 #include "recording_prompt.h"
 
 namespace {
 
 constexpr const char* kFactory = "127.0.9.9";
-
-AdapterInfo LoopbackAdapter()
-{
-    AdapterInfo adapter;
-    adapter.strDesc = "test adapter";
-    adapter.strIP = "127.0.0.1";
-    adapter.strMask = "255.0.0.0";
-    adapter.strGateway = "127.0.0.254";
-    adapter.strDns1 = "127.0.0.53";
-    return adapter;
-}
 
 DeviceRecord Camera(size_t k, const char* ip)
 {

@@ -39,6 +39,7 @@
 #include "gui/widgets/xp_button.h"
 #include "res/string_table.h"
 #include "../common/failing_thread_starts.h"
+#include "loopback_adapter.h"
 #include "private_network_qt_main.h"
 
 namespace {
@@ -71,17 +72,6 @@ struct Script {
     std::vector<QUrl> opened;
     std::function<void()> whileLoginOpen;  // what happens while the login dialog is open
 };
-
-AdapterInfo LoopbackAdapter(const std::string& ip = "127.0.0.1")
-{
-    AdapterInfo adapter;
-    adapter.strDesc = "test adapter";
-    adapter.strIP = ip;
-    adapter.strMask = "255.0.0.0";
-    adapter.strGateway = "127.0.0.254";
-    adapter.strDns1 = "127.0.0.53";
-    return adapter;
-}
 
 std::string Texts(const std::vector<ShownPrompt>& shown)
 {

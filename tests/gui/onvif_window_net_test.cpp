@@ -31,23 +31,13 @@
 #include "onvif_responder.h"
 #include "res/string_table.h"
 #include "../common/failing_thread_starts.h"
+#include "loopback_adapter.h"
 #include "private_network_qt_main.h"
 #include "recording_prompt.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-AdapterInfo LoopbackAdapter()
-{
-    AdapterInfo adapter;
-    adapter.strDesc = "test adapter";
-    adapter.strIP = "127.0.0.1";
-    adapter.strMask = "255.0.0.0";
-    adapter.strGateway = "127.0.0.254";
-    adapter.strDns1 = "127.0.0.53";
-    return adapter;
-}
 
 std::string Catalogue(int index)
 {
